@@ -1,0 +1,63 @@
+#pragma once
+// Texture cache: loads each picture file once, hands out small ids (the position in the list) and
+// binds a texture to the device only when the id differs from the one bound last.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/Log.h"
+#include "platform/RenderDevice.h"
+
+namespace dl2 {
+
+// A picture file that exists but cannot be decoded.
+class PictureError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;  // top row first
+};
+
+// Decoders by the file's extension (".jpg"/".jpeg" JPEG, ".dib"/".bmp" Windows bitmap).
+Picture DecodeJpeg(const std::string& bytes);
+Picture DecodeDib(const std::string& bytes);
+Picture LoadPictureFile(const std::string& path);
+
+inline constexpr int TEXTURE_NONE = -1;
+inline constexpr int TEXTURE_MISSING = -999;
+
+class TVorak3D_Textures {
+public:
+    TVorak3D_Textures(ISurface& surface, ILog& log);
+    ~TVorak3D_Textures();
+    TVorak3D_Textures(const TVorak3D_Textures&) = delete;
+    TVorak3D_Textures& operator=(const TVorak3D_Textures&) = delete;
+
+    // Id of the last item named so (without regard to case), or -1.
+    int FindTexture(const std::string& name) const;
+    // folder + name; an id, or -999 when the file does not exist. Throws PictureError when the
+    // file cannot be decoded (nothing is added then).
+    int LoadTexture(const std::string& folder, const std::string& name);
+    void SelectTexture(int id);
+    void UnloadAll();
+    int Count() const { return int(ImageList.size()); }
+
+    struct Item {
+        std::string Name;
+        int Width = 0, Height = 0;
+    };
+
+    int32_t Current = -1;
+    std::vector<Item> ImageList;
+    std::vector<TextureHandle> TextureList;
+
+private:
+    ISurface& surface_;
+    ILog& log_;
+};
+
+}  // namespace dl2
