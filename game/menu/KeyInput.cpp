@@ -1,0 +1,20 @@
+#include "game/menu/KeyInput.h"
+
+namespace dl2 {
+
+std::string TKeyInput::ApplyTyping(const std::string& text) {
+    std::string result;
+    int skip = 0;
+    for (size_t i = text.size(); i-- > 0;) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (skip > 0) --skip;
+        if (c == 8) {
+            skip = 2;
+        } else if (c >= 32 && c <= 128 && skip == 0) {
+            result.insert(result.begin(), static_cast<char>(c));
+        }
+    }
+    return result;
+}
+
+}  // namespace dl2

@@ -1,0 +1,238 @@
+#include "game/objects/PlayerShip.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "engine/Textures.h"
+#include "engine/World.h"
+#include "game/effects/GFX.h"
+#include "game/shell/Main.h"
+#include "game/sound/Sounds.h"
+#include "platform/DataPath.h"
+#include "platform/IniFile.h"
+
+namespace dl2 {
+
+namespace {
+constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kPlayfield = 580.0f;
+
+// Nearest whole number, halves to the even neighbour (the processor's default).
+int RoundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
+}  // namespace
+
+TPlayerShip::TPlayerShip(TMainForm& form) : form_(form) {
+    ObjectName.clear();
+    Loaded = false;
+    Thrusting = false;
+    IsRemote = false;
+}
+
+void TPlayerShip::LoadFromFile(const std::string& fileName) {
+    if (!form_.DataFileExists(fileName)) return;
+    TIniFile ini(ResolveDataPath(form_.DataDir, fileName));
+    Data.ShipFile = fileName;
+    Data.Name = ini.ReadString("Ship", "Name", "Unnamed");
+    Data.File = ini.ReadString("Ship", "File", "");
+    const std::string skin = ini.ReadString("Ship", "Skin", "");
+    Data.WeaponPower = static_cast<float>(ini.ReadInteger("Ship", "WeaponPower", 250));
+    Data.HasDualWeapon = ini.ReadBool("Ship", "HasDualWeapon", false);
+    Data.DualShot = ini.ReadBool("Ship", "DualShot", false);
+    Data.WeaponPos.X = static_cast<float>(ini.ReadInteger("Ship", "WeaponPos.X", 0));
+    Data.WeaponPos.Y = static_cast<float>(ini.ReadInteger("Ship", "WeaponPos.Y", 0));
+    Data.AlternateMuzzle = false;
+    Data.RotationRate = static_cast<float>(ini.ReadInteger("Ship", "RotationRate", 600) / 100000.0);
+    Data.AccelerationSpeed =
+        static_cast<float>(ini.ReadInteger("Ship", "AccelerationSpeed", 400) / 1000000.0);
+    Data.AfterburnerFlameSize = ini.ReadInteger("Ship", "AfterburnerFlameSize", 50);
+    Data.HasDualEngine = ini.ReadBool("Ship", "HasDualEngine", false);
+    Data.EnginePos.X = static_cast<float>(ini.ReadInteger("Ship", "EnginePos.X", 0));
+    Data.EnginePos.Y = static_cast<float>(ini.ReadInteger("Ship", "EnginePos.Y", 0));
+    Data.EngineTexture = ini.ReadString("Ship", "EngineTexture", "\\Textures\\Particle\\Fire.dib");
+    Data.EngineFlareTexture =
+        ini.ReadString("Ship", "EngineFlareTexture", "\\Textures\\Particle\\Flare.dib");
+    Data.StrAccel = ini.ReadString("Ship", "StrAccel", "Unknown");
+    Data.StrTurn = ini.ReadString("Ship", "StrTurn", "Unknown");
+    Data.StrWeap = ini.ReadString("Ship", "StrWeap", "Unknown");
+    Data.StrStrengt = ini.ReadString("Ship", "StrStrengt", "Unknown");
+    Data.HullStrength = ini.ReadInteger("Ship", "HullStrength", 100);
+    Data.SchieldStrength = ini.ReadInteger("Ship", "SchieldStrength", 100);
+
+    Rotation = Vec3(0, 0, 0);
+    Position = Vec3(10000, 10000, 10000);  // out of sight until it spawns
+    Velocity = Vec3(0, 0, 0);
+    Scale = Vec3(2, 2, 2);
+
+    form_.LoadNamedMesh(Data.File, skin, "PlayerShip", ObjectName);
+
+    auto& textures = *form_.Engine->Textures;
+    Data.EngineTextureIndex = textures.LoadTexture(form_.DataDir, Data.EngineTexture);
+    Data.FlareTextureIndex = textures.LoadTexture(form_.DataDir, Data.EngineFlareTexture);
+
+    Score = 0;
+    Deaths = 0;
+    Active = true;
+    Loaded = true;
+    form_.Engine->ResolveTextures();
+}
+
+void TPlayerShip::Clear() {
+    const int index = form_.FindObject(ObjectName);
+    if (!ObjectName.empty() && index >= 0) form_.Engine->World->DeleteObject(index);
+    Loaded = false;
+    ObjectName.clear();
+    Data.File.clear();
+    Data.Name.clear();
+    ShieldFlashTime = -1;
+    Thrusting = false;
+    Active = false;
+}
+
+void TPlayerShip::Thrust(float dt) {
+    Thrusting = true;
+    const float h = Rotation.y;
+    Velocity.y -= std::cos(h) * Data.AccelerationSpeed * dt;
+    Velocity.z -= std::sin(h) * Data.AccelerationSpeed * dt;
+}
+
+void TPlayerShip::Move(float dt) {
+    Position.y += Velocity.y * dt;
+    Position.z += Velocity.z * dt;
+    for (float* v : {&Position.y, &Position.z}) {
+        if (*v > kPlayfield) *v = -kPlayfield;
+        if (*v < -kPlayfield) *v = kPlayfield;
+    }
+}
+
+float TPlayerShip::Speed() const { return std::sqrt(Velocity.y * Velocity.y + Velocity.z * Velocity.z); }
+
+float TPlayerShip::MovingAngle() const {
+    return TMainForm::HeadingBetween(0, 0, Velocity.y, Velocity.z);
+}
+
+void TPlayerShip::Update(float dt) {
+    if (Dead) {
+        RespawnTime -= dt;
+        if (RespawnTime < 0) Spawn();
+        return;
+    }
+    BotThink(dt);
+    PrevPosition = Position;
+    Move(dt);
+    Rotation.x += Spin.x * dt;
+    Rotation.y += Spin.y * dt;
+    Rotation.z += Spin.z * dt;
+    if (WeaponCooldown > 0)
+        WeaponCooldown -= dt;
+    else
+        WeaponCooldown = 0;
+    if (BerzerkTime > 0) BerzerkTime -= dt;
+    form_.PositionObject(ObjectName, Position, Vec3(Rotation.x - kPi / 2, Rotation.z, Rotation.y),
+                         Scale);
+    if (Thrusting) DrawEngineFlame(dt);
+    if (SpawnProtectTime >= 0) {
+        SpawnProtectTime -= dt;
+        DrawShieldGlow("\\Textures\\Particle\\Shield_Red.jpg", SpawnProtectTime);
+    } else if (ShieldFlashTime >= 0) {
+        ShieldFlashTime -= dt;
+        DrawShieldGlow("\\Textures\\Particle\\Shield.jpg", ShieldFlashTime);
+    }
+    Overspeed = Speed() > 3;
+    if (Speed() > 4) Explode();
+    CheckHits();
+    CheckPowerups();
+}
+
+void TPlayerShip::DrawEngineFlame(float dt) {
+    const float h = Rotation.y;
+    const float ey = Data.EnginePos.Y;
+    const Vec3 a(Position.x, Position.y + ey * std::cos(h + kPi / 2),
+                 Position.z + ey * std::sin(h + kPi / 2));
+    const Vec3 b(Position.x, Position.y - ey * std::cos(h + kPi / 2),
+                 Position.z - ey * std::sin(h + kPi / 2));
+    const int count = RoundEven(dt / 3.0) + 1;
+    const int offset = RoundEven(Data.EnginePos.X);
+    for (int i = 0; i < count; ++i) {
+        form_.GFX->EngineFlame(a, Rotation, Data.EngineTextureIndex, Data.AfterburnerFlameSize,
+                               offset);
+        if (Data.HasDualEngine)
+            form_.GFX->EngineFlame(b, Rotation, Data.EngineTextureIndex,
+                                   Data.AfterburnerFlameSize, offset);
+    }
+    form_.GFX->EffectParticle(a, Rotation, Data.FlareTextureIndex, 3, false);
+    if (Data.HasDualEngine) form_.GFX->EffectParticle(b, Rotation, Data.FlareTextureIndex, 3, false);
+}
+
+void TPlayerShip::DrawShieldGlow(const std::string& texture, float remaining) {
+    const int n = RoundEven(remaining / 4.0);
+    if (n < 1) return;
+    const int id = form_.Engine->Textures->LoadTexture(form_.DataDir, texture);
+    const int size = 110 - n / 10;
+    form_.GFX->Particle(Position, Vec3(0, 0, remaining / 250), id, size, 1, n, n, n, 0, 0, 0);
+    form_.GFX->Particle(Position, Vec3(0, 0, -remaining / 250), id, size, 1, n, n, n, 0, 0, 0);
+}
+
+void TPlayerShip::Fire() {
+    // Weapons arrive with the projectile list; until then the trigger does nothing.
+}
+
+void TPlayerShip::TakeDamage(int amount) {
+    if (Dead || SpawnProtectTime > 0) return;
+    if (Shield <= 0) {
+        Hull -= amount;
+        if (Hull <= 0) {
+            Hull = 0;
+            Explode();
+        }
+    } else {
+        Shield -= amount;
+        if (Shield < 0) {
+            Shield = 0;
+            ShieldFlashTime = 0;
+        } else {
+            ShieldFlashTime = 1000;
+        }
+    }
+}
+
+void TPlayerShip::Explode() {
+    if (RespawnTime > 0) return;
+    if (form_.Sounds) form_.Sounds->PlayByName(form_.DataDir + "\\Sounds\\Explosion.wav");
+    Deaths += 1;
+    Dead = true;
+    form_.GFX->Explosion(Position, 100, true);
+    Lives -= 1;
+    RespawnTime = 2000;
+    Thrusting = false;
+    const int index = form_.FindObject(ObjectName);
+    if (!ObjectName.empty() && index >= 0) form_.Engine->World->Objects[index].Visible = false;
+    Rotation = Position = Velocity = Vec3(0, 0, 0);
+}
+
+void TPlayerShip::Spawn() {
+    const int index = form_.FindObject(ObjectName);
+    if (!ObjectName.empty() && index >= 0) form_.Engine->World->Objects[index].Visible = true;
+    Hull = Data.HullStrength;
+    Shield = Data.SchieldStrength;
+    ShieldFlashTime = -1;
+    SpawnProtectTime = 2000;
+    RespawnTime = -1;
+    Rotation = SpawnRotation;
+    Position = SpawnPosition;
+    Velocity = Vec3(0, 0, 0);
+    WeaponCooldown = 0;
+    Dead = false;
+    Active = true;
+    WeaponKind = 0;
+    WeaponLevel = 0;
+    BerzerkTime = -1;
+    ResetBot();
+}
+
+void TPlayerShip::ResetBot() {
+    Bot.Target.clear();
+    Bot.Aim = Vec3(0, 0, 0);
+    Bot.State = baSeekEnemy;
+}
+
+}  // namespace dl2

@@ -1,0 +1,389 @@
+#include "game/shell/App.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/DumpTool.h"
+#include "engine/Lights.h"
+#include "engine/Particles.h"
+#include "engine/V3DActors.h"
+#include "engine/World.h"
+#include "game/menu/Menu.h"
+#include "game/objects/PlayerShip.h"
+#include "game/objects/Powerups.h"
+#include "game/objects/Weapons.h"
+#include "game/shell/Log.h"
+#include "game/shell/Main.h"
+#include "platform/DataPath.h"
+#include "platform/headless/HeadlessPlatform.h"
+#include "platform/sdl/SdlPlatform.h"
+
+namespace dl2 {
+
+namespace {
+
+std::atomic<bool> g_stopRequested{false};  // set from a signal handler: the only process-wide flag
+
+void OnStopSignal(int) { g_stopRequested = true; }
+
+const char* const kUsage =
+    "valid options: -dev, --data DIR, --headless, --frames N, --tick MS, --seed N, --print-log, "
+    "--screenshot FILE.png, --start MODE[:DIFFICULTY[:SHIP1[:SHIP2[:TWO]]]], --script FILE, "
+    "--dump-state, --dump-map FILE, --dump-mesh FILE";
+
+struct CommandLine {
+    std::string dataDir;
+    bool headless = false;
+    long long frames = -1;
+    int tickMs = 0;
+    bool hasSeed = false;
+    uint64_t seed = 0;
+    bool printLog = false;
+    std::string screenshot;
+    bool hasStart = false;
+    std::string start;
+    std::string scriptFile;
+    bool dumpState = false;
+    std::string dumpMap, dumpMesh;
+};
+
+long long ParseNumber(const std::string& option, const std::string& text, long long min) {
+    size_t used = 0;
+    long long v = 0;
+    try {
+        v = std::stoll(text, &used);
+    } catch (...) {
+        used = 0;
+    }
+    if (used != text.size() || text.empty() || v < min)
+        throw std::runtime_error("option " + option + " needs a whole number of at least " +
+                                 std::to_string(min) + ", got '" + text + "'");
+    return v;
+}
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+    CommandLine cl;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= args.size()) throw std::runtime_error("option " + a + " needs a value");
+            return args[++i];
+        };
+        std::string lower = a;
+        for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower == "-dev") continue;  // the game's own switch, read by the main form
+        if (a == "--data") cl.dataDir = value();
+        else if (a == "--headless") cl.headless = true;
+        else if (a == "--frames") cl.frames = ParseNumber(a, value(), 0);
+        else if (a == "--tick") cl.tickMs = static_cast<int>(ParseNumber(a, value(), 1));
+        else if (a == "--seed") {
+            cl.hasSeed = true;
+            cl.seed = static_cast<uint64_t>(ParseNumber(a, value(), 0));
+        } else if (a == "--print-log") cl.printLog = true;
+        else if (a == "--screenshot") cl.screenshot = value();
+        else if (a == "--start") {
+            cl.hasStart = true;
+            cl.start = value();
+        } else if (a == "--script") cl.scriptFile = value();
+        else if (a == "--dump-state") cl.dumpState = true;
+        else if (a == "--dump-map") cl.dumpMap = value();
+        else if (a == "--dump-mesh") cl.dumpMesh = value();
+        else throw std::runtime_error("unknown option '" + a + "'");
+    }
+    return cl;
+}
+
+struct StartRequest {
+    int mode = 0, difficulty = 1, two = 0;
+    std::string ship1, ship2;
+    bool randomShip1 = true, randomShip2 = true;
+};
+
+StartRequest ParseStart(const std::string& text) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : text) {
+        if (c == ':') {
+            parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    parts.push_back(cur);
+    if (parts.size() > 5) throw std::runtime_error("--start takes at most five fields");
+    StartRequest r;
+    r.mode = static_cast<int>(ParseNumber("--start MODE", parts[0], 0));
+    if (r.mode > 255) throw std::runtime_error("--start MODE must be 0..255");
+    if (parts.size() > 1 && !parts[1].empty())
+        r.difficulty = static_cast<int>(ParseNumber("--start DIFFICULTY", parts[1], 0));
+    if (parts.size() > 2 && !parts[2].empty()) {
+        r.ship1 = parts[2];
+        r.randomShip1 = false;
+    }
+    if (parts.size() > 3 && !parts[3].empty()) {
+        r.ship2 = parts[3];
+        r.randomShip2 = false;
+    }
+    if (parts.size() > 4 && !parts[4].empty())
+        r.two = static_cast<int>(ParseNumber("--start TWO", parts[4], 0)) ? 1 : 0;
+    return r;
+}
+
+std::string ExecutableFolder(const std::string& argv0) {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) exe = std::filesystem::absolute(argv0, ec);
+    return exe.parent_path().string();
+}
+
+nlohmann::json Vec(const Vec3& v) { return nlohmann::json::array({v.x, v.y, v.z}); }
+
+nlohmann::json DumpState(TMainForm& form, long long frames, uint64_t clockMs) {
+    using nlohmann::json;
+    json j;
+    j["mode"] = form.GameMode;
+    j["difficulty"] = form.Difficulty;
+    j["running"] = form.GameRunning;
+    j["frames"] = frames;
+    j["clockMs"] = clockMs;
+    json players = json::array();
+    for (const auto& p : form.Players) {
+        if (!p) continue;
+        players.push_back({{"name", p->PlayerName},
+                           {"shipFile", p->Data.ShipFile},
+                           {"shipName", p->Data.Name},
+                           {"active", p->Active},
+                           {"dead", p->Dead},
+                           {"isBot", p->IsBot},
+                           {"position", Vec(p->Position)},
+                           {"velocity", Vec(p->Velocity)},
+                           {"rotation", Vec(p->Rotation)},
+                           {"spin", Vec(p->Spin)},
+                           {"speed", p->Speed()},
+                           {"hull", p->Hull},
+                           {"shield", p->Shield},
+                           {"lives", p->Lives},
+                           {"score", p->Score},
+                           {"deaths", p->Deaths},
+                           {"weaponKind", p->WeaponKind},
+                           {"weaponLevel", p->WeaponLevel},
+                           {"thrusting", p->Thrusting},
+                           {"overspeed", p->Overspeed}});
+    }
+    j["players"] = players;
+    json objects = json::array();
+    for (const auto& o : form.Engine->World->Objects) objects.push_back(o.Name);
+    j["objects"] = objects;
+    int lights = 0;
+    for (const auto& slot : form.Engine->Actors->Lights->Slots) lights += slot.InUse ? 1 : 0;
+    j["lightsInUse"] = lights;
+    j["enemies"] = form.Enemies.size();
+    j["projectiles"] = form.Projectiles ? form.Projectiles->Items.size() : 0;
+    j["powerups"] = form.Powerups ? form.Powerups->Items.size() : 0;
+    j["particles"] = form.Engine->Actors->ParticleEngine->Particles.size();
+    return j;
+}
+
+}  // namespace
+
+std::vector<ScriptEvent> ParseScript(const std::string& text) {
+    std::vector<ScriptEvent> events;
+    const auto lines = SplitLines(text);
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const std::string& line = lines[n];
+        size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#') continue;
+        std::istringstream in(line);
+        std::vector<std::string> words;
+        for (std::string w; in >> w;) words.push_back(w);
+        auto bad = [&](const std::string& why) {
+            return std::runtime_error("script line " + std::to_string(n + 1) + ": " + why + ": '" +
+                                      line + "'");
+        };
+        auto number = [&](const std::string& w, long long max) -> long long {
+            size_t used = 0;
+            long long v = -1;
+            try {
+                v = std::stoll(w, &used);
+            } catch (...) {
+                used = 0;
+            }
+            if (used != w.size() || v < 0 || v > max) throw bad("'" + w + "' is not a valid number");
+            return v;
+        };
+        ScriptEvent e;
+        if (words.size() == 4 && words[1] == "key" && (words[2] == "down" || words[2] == "up")) {
+            e.kind = words[2] == "down" ? ScriptEvent::KeyDown : ScriptEvent::KeyUp;
+            e.code = static_cast<uint32_t>(number(words[3], 255));
+        } else if (words.size() == 3 && words[1] == "char") {
+            e.kind = ScriptEvent::Char;
+            e.code = static_cast<uint32_t>(number(words[2], 255));
+        } else {
+            throw bad("expected 'T key down VK', 'T key up VK' or 'T char CODE'");
+        }
+        e.timeMs = static_cast<uint64_t>(number(words[0], (1LL << 52)));
+        events.push_back(e);
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.timeMs < b.timeMs; });
+    return events;
+}
+
+int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    CommandLine cl;
+    StartRequest start;
+    std::vector<ScriptEvent> script;
+    try {
+        cl = ParseCommandLine(args);
+        if (cl.hasStart) start = ParseStart(cl.start);
+        if (!cl.scriptFile.empty()) {
+            std::string text;
+            if (!ReadWholeFile(cl.scriptFile, text))
+                throw std::runtime_error("cannot read script file '" + cl.scriptFile + "'");
+            script = ParseScript(text);
+        }
+    } catch (const std::exception& e) {
+        err << "driftlance2: " << e.what() << "\n" << kUsage << "\n";
+        return 2;
+    }
+    if (!cl.dumpMap.empty()) return RunDumpMap(cl.dumpMap, out);
+    if (!cl.dumpMesh.empty()) return RunDumpMesh(cl.dumpMesh, out);
+
+    std::unique_ptr<IPlatform> platform;
+    if (cl.headless) {
+        platform = std::make_unique<HeadlessPlatform>();
+    } else {
+        try {
+            const std::string dataDir = cl.dataDir.empty()
+                                            ? ExecutableFolder(args.empty() ? "" : args[0])
+                                            : cl.dataDir;
+            platform = std::make_unique<SdlPlatform>(
+                ResolveDataPath(dataDir, "\\Data\\Font\\LiberationMono-Bold.ttf"));
+        } catch (const std::exception& e) {
+            err << "driftlance2: cannot open the game window: " << e.what()
+                << " (use --headless to run without a display)\n";
+            return 1;
+        }
+    }
+
+    TLogForm log;
+    if (cl.printLog) log.EchoTo(&out);
+    GameOptions options;
+    options.DataDir = cl.dataDir;
+    options.HasSeed = cl.hasSeed;
+    options.Seed = cl.seed;
+    TMainForm form(*platform, log, options);
+
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+
+    std::unique_ptr<ILogView> logView;
+    bool quit = false;
+    auto dispatch = [&](const PlatformEvent& e) {
+        switch (e.type) {
+            case EventType::KeyDown: form.FormKeyDown(e.key, e.shift); break;
+            case EventType::KeyUp: form.FormKeyUp(e.key, e.shift); break;
+            case EventType::Char: {
+                uint8_t c = e.ch;
+                form.FormKeyPress(c);
+                break;
+            }
+            case EventType::Quit: quit = true; break;
+            case EventType::Resized: form.FormResize(); break;
+            default: break;
+        }
+    };
+    auto pump = [&] {
+        PlatformEvent e;
+        while (platform->PollEvent(e)) dispatch(e);
+    };
+    form.ProcessMessages = pump;
+
+    form.FormShow(args, ExecutableFolder(args.empty() ? std::string() : args[0]));
+    logView.reset(platform->CreateLogView(log.Lines()));
+    log.AttachView(logView.get());
+
+    // The virtual clock starts at 0 at start-up; the wall clock is measured from here.
+    const auto wallStart = std::chrono::steady_clock::now();
+    auto wallMs = [&] {
+        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - wallStart)
+                                         .count());
+    };
+    uint64_t virtualMs = 0;
+    auto now = [&] { return cl.tickMs > 0 ? virtualMs : wallMs(); };
+
+    form.TimerTimer();
+    if (cl.hasStart && form.Menu) {
+        auto pick = [&](bool random, const std::string& ship) {
+            if (!random) return ship;
+            const auto& ships = form.Menu->Ships;
+            return ships.empty() ? std::string()
+                                 : ships[form.Rng.Next(static_cast<int64_t>(ships.size()))];
+        };
+        const std::string s1 = pick(start.randomShip1, start.ship1);
+        const std::string s2 = pick(start.randomShip2, start.ship2);
+        form.StartGame(static_cast<uint8_t>(start.mode), start.difficulty, s1, s2, start.two);
+    }
+
+    size_t nextEvent = 0;
+    long long frames = 0;
+    uint64_t lastTick = now();
+    uint64_t lastNetwork = lastTick;
+    while (!quit && !form.CloseRequested && !g_stopRequested) {
+        if (cl.frames >= 0 && frames >= cl.frames) break;
+        pump();
+        if (quit || form.CloseRequested) break;
+        const uint64_t frameStart = now();
+        while (nextEvent < script.size() && script[nextEvent].timeMs <= frameStart) {
+            const ScriptEvent& s = script[nextEvent++];
+            PlatformEvent e;
+            e.type = s.kind == ScriptEvent::KeyDown ? EventType::KeyDown
+                     : s.kind == ScriptEvent::KeyUp ? EventType::KeyUp
+                                                    : EventType::Char;
+            e.key = s.code;
+            e.ch = static_cast<uint8_t>(s.code);
+            dispatch(e);
+        }
+        int lag;
+        if (cl.tickMs > 0) {
+            lag = cl.tickMs;
+        } else {
+            uint64_t t = now();
+            while (t <= lastTick) {  // a tick needs at least 1 ms to have passed
+                platform->SleepMs(1);
+                t = now();
+            }
+            lag = static_cast<int>(std::min<uint64_t>(t - lastTick, 1u << 30));
+            lastTick = t;
+        }
+        if (form.GameTimerEnabled) form.GameTimerTimer(lag);
+        ++frames;
+        if (cl.tickMs > 0) virtualMs += static_cast<uint64_t>(cl.tickMs);
+        if (now() - lastNetwork >= 100) {
+            lastNetwork = now();
+            form.NetworkTimerTimer();
+        }
+        // A headless run with a script and no frame count ends when the script has been played.
+        if (cl.headless && cl.frames < 0 && !script.empty() && nextEvent >= script.size()) break;
+    }
+
+    form.FormClose();
+    if (!cl.screenshot.empty() && !platform->Surface().SaveScreenshot(cl.screenshot))
+        err << "driftlance2: no frame to write to " << cl.screenshot << "\n";
+    if (cl.dumpState) out << DumpState(form, frames, now()).dump() << "\n";
+    log.AttachView(nullptr);
+    return 0;
+}
+
+}  // namespace dl2

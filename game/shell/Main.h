@@ -1,0 +1,215 @@
+#pragma once
+// The main form: owner of every game object and the shared game state; start-up, the frame loop,
+// level loading, play controls and settings.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "game/shell/Log.h"
+#include "platform/Platform.h"
+#include "platform/Random.h"
+
+namespace dl2 {
+
+class QM_Sounds;
+class TNetworkPlayers;
+class TKeyInput;
+class TGFX;
+class TProjectiles;
+class TGameMenu;
+class TPowerups;
+class TJoystick;
+class TPlayerShip;
+class TEnemy;
+
+// Texture ids of the game's fixed textures, then the names of those loaded on demand.
+struct TDriftlance_Images {
+    int LightMap = -1, Flare = -1, Explosion = -1, EyeBlue = -1, Fire = -1, Laser = -1,
+        UfoLaser = -1, Logo = -1, Shield = -1, ShieldRed = -1, Lightning = -1, HudHealth = -1,
+        HudShip = -1, HudShield = -1, Plasma = -1, IonBeam = -1;
+    std::string PowerupWeapon, PowerupShield, PowerupHealth, PowerupLife, PowerupBerzerk, Rocket,
+        Nuke;
+};
+
+struct TDriftlanceObject {
+    int Index = -1;
+    std::string Text;
+};
+
+// Template meshes, in slot order.
+struct TDriftlance_Objects {
+    TDriftlanceObject RockLarge, RockMed, RockSmall, PowerupWeapon, Mine, Ufo, Unused, Rocket, Nuke;
+};
+
+struct TDriftlanceChatLine {
+    float Time = 0;
+    std::string Text;
+};
+
+// Bindings: a virtual-key code 1..255, a joystick code 900..909 / 1000..1003, or 0.
+struct TPlayerControls {
+    int32_t UP = 0, LEFT = 0, RIGHT = 0, SHOOT = 0;
+    bool UpHeld = false, LeftHeld = false, RightHeld = false, ShootHeld = false;
+};
+
+struct TRules {
+    bool PowerupsAllowed = false, HealthPowerupsAllowed = false, ShieldPowerupsAllowed = false,
+         WeaponPowerupsAllowed = false, LifePowerupsAllowed = false, PlayersHurtPlayers = false;
+};
+
+// What the command line asked of this run beyond the game's own "-dev".
+struct GameOptions {
+    std::string DataDir;       // empty: the executable's folder
+    uint64_t Seed = 0;
+    bool HasSeed = false;
+};
+
+class TMainForm {
+public:
+    TMainForm(IPlatform& platform, TLogForm& log, GameOptions options = {});
+    ~TMainForm();
+    TMainForm(const TMainForm&) = delete;
+    TMainForm& operator=(const TMainForm&) = delete;
+
+    // --- start-up and frame loop
+    void FormShow(const std::vector<std::string>& args, const std::string& exeDir);
+    void TimerTimer();
+    bool InitGame();
+    void GameTimerTimer(int LagCount);
+    void NetworkTimerTimer();
+    void FormClose();
+    void FormResize();
+    void InstallFont();
+
+    // --- game state helpers
+    int FindObject(const std::string& name) const;
+    int DuplicateObject(int source);
+    void CloneObject(int source, const std::string& texture, const std::string& prefix,
+                     std::string& name);
+    void PositionObject(const std::string& name, const Vec3& position, const Vec3& rotation,
+                        const Vec3& scale);
+    void ResetCamera();
+    int SpawnEnemy(const std::string& texture, int mesh, int kind);
+    void RemoveEnemy(int index);
+    std::string UniqueName(const std::string& prefix);
+    static float CosScaled(float angle, float length);
+    static float SinScaled(float angle, float length);
+    static float Distance2D(float a1, float b1, float a2, float b2);
+    static float HeadingBetween(float a1, float b1, float a2, float b2);
+    static float WrapAngle(float value, float reference);
+    static float TurnTowards(float current, float target, float step);
+
+    // --- level loading
+    void StartGame(uint8_t mode, int difficulty, const std::string& ship1, std::string ship2,
+                   int twoPlayers);
+    void LoadLevelFile(const std::string& path);
+    void SetBackground(const std::string& file);
+    void BuildBackground();
+    void LoadGameTextures();
+    void LoadGameMeshes();
+    int LoadTemplateMesh(const std::string& file);
+    void LoadNamedMesh(const std::string& file, const std::string& texture,
+                       const std::string& prefix, std::string& name);
+    void PlayMusic(const std::string& file);
+    bool DataFileExists(const std::string& relative) const;
+
+    // --- game rules (the parts play needs so far)
+    void UpdateGame(float dt);
+    void UpdateSession();
+    void SetModeRules(uint8_t mode);
+    void EndGame();
+
+    // --- play controls
+    void FormKeyDown(uint32_t Key, uint32_t Shift);
+    void FormKeyUp(uint32_t Key, uint32_t Shift);
+    void FormKeyPress(uint8_t& Key);
+    void PollBindings();
+    bool JoystickBindingDown(int32_t code) const;
+    void SetDefaultKeys();
+    void ApplyControls(int player, float dt);
+
+    // --- settings
+    void LoadSettings(const std::string& path);
+    void SaveSettings(const std::string& path);
+    void ToggleFullscreen();
+    void ApplyVolumes();
+
+    // --- network session (not built yet: never open)
+    bool SessionOpen() const { return false; }
+
+    // --- platform access
+    IPlatform& Platform() { return platform_; }
+    ISurface& Surface() { return platform_.Surface(); }
+    TLogForm& LogForm() { return log_; }
+
+    // Pending window messages are processed by whoever runs the loop.
+    std::function<void()> ProcessMessages;
+
+    // Fields of the game state, in their original order.
+    uint8_t GameMode = 0;
+    std::unique_ptr<TVorak3D_ENGINE> Engine;
+    TDriftlance_Images Images;
+    TDriftlance_Objects Meshes;
+    std::array<std::unique_ptr<TPlayerShip>, 2> Players;
+    std::array<TPlayerControls, 2> Controls;
+    std::vector<std::unique_ptr<TEnemy>> Enemies;
+    std::unique_ptr<TGFX> GFX;
+    std::unique_ptr<TProjectiles> Projectiles;
+    std::unique_ptr<TGameMenu> Menu;
+    std::unique_ptr<QM_Sounds> Sounds;
+    std::unique_ptr<TKeyInput> KeyInput;
+    std::unique_ptr<TNetworkPlayers> NetPlayers;
+    std::unique_ptr<TPowerups> Powerups;
+    TRules Rules;
+    std::unique_ptr<TJoystick> Joystick;
+    int SoundVolume = 0, MusicVolume = 0, MasterVolume = 0;
+    int Detail = 0;
+    bool Background3D = false;
+    std::string BackgroundFile;
+    int BackgroundTexture = -1;
+    int SessionType = 0;
+    int Difficulty = 0;
+    int WaveNumber = 0;
+    float WaveTimer = 0;
+    int WavePhase = 0;
+    std::string RockTexture, MineTexture, UfoTexture;
+    float PlayTime = 0;
+    float TimeScale = 1.0f;
+    float FrameTime = 0;
+    std::string DataDir;
+    std::string SoundTrack;
+    bool CaptureActive = false;
+    uint8_t CapturedKey = 0;
+    int LastLag = 0;
+    bool IsServer = false;
+    int DisconnectCountdown = 0;
+    int SessionClock = -1;
+    int MaxNetPlayers = 4;
+    std::string NetShipFile;
+    std::string HighScoreFile;
+    bool GameRunning = false;
+    bool DevMode = false;
+    bool CloseRequested = false;
+    std::array<TDriftlanceChatLine, 6> ChatLines;
+
+    // Timers of the form.
+    bool TimerEnabled = true;
+    bool GameTimerEnabled = false;
+
+    // The random source of this game state.
+    Random Rng;
+
+    // Movie named by the settings; not played on this platform yet.
+    std::string IntroMovie;
+
+private:
+    IPlatform& platform_;
+    TLogForm& log_;
+    GameOptions options_;
+};
+
+}  // namespace dl2

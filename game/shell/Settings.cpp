@@ -1,0 +1,77 @@
+// Options, bindings and names kept in Settings.ini beside the executable.
+#include "game/menu/Menu.h"
+#include "game/objects/PlayerShip.h"
+#include "game/shell/Main.h"
+#include "game/sound/Sounds.h"
+#include "platform/DataPath.h"
+#include "platform/IniFile.h"
+
+namespace dl2 {
+
+void TMainForm::LoadSettings(const std::string& path) {
+    log_.AddLine("Loading settings from " + path);
+    TIniFile ini(ResolveFullPath(DataDir, path));
+    Menu->ShowDevice = ini.ReadBool("Game", "ShowDevice", false);
+    Menu->ShowFPS = ini.ReadBool("Game", "ShowFPS", false);
+    HighScoreFile = ini.ReadString("Game", "HighScoreFile", "\\Highscore");
+    IntroMovie = ini.ReadString("Game", "IntroMovie", "\\");
+    MasterVolume = ini.ReadInteger("Options", "Master", 5);
+    SoundVolume = ini.ReadInteger("Options", "Sound", 5);
+    MusicVolume = ini.ReadInteger("Options", "Music", 5);
+    ApplyVolumes();
+    SoundTrack = ini.ReadString("Audio", "SoundTrack", "\\Music\\Soundtrack.mp3");
+    Detail = ini.ReadInteger("Options", "Detail", 0);
+    Background3D = ini.ReadBool("Options", "3DBackground", true);
+    if (ini.ReadBool("Options", "Fullscreen", false)) ToggleFullscreen();
+    for (int p = 0; p < 2; ++p) {
+        const std::string section = "Player" + std::to_string(p);
+        Controls[p].UP = ini.ReadInteger(section, "UP", 0);
+        Controls[p].LEFT = ini.ReadInteger(section, "LEFT", 0);
+        Controls[p].RIGHT = ini.ReadInteger(section, "RIGHT", 0);
+        Controls[p].SHOOT = ini.ReadInteger(section, "SHOOT", 0);
+    }
+    Players[0]->PlayerName = ini.ReadString("Network", "PlayerName", "Player");
+    if (Players[0]->PlayerName.empty()) Players[0]->PlayerName = "Player";
+    NetShipFile = ini.ReadString("Network", "PlayerShip", "");
+    Menu->ServerName = ini.ReadString("Network", "ServerName", "Driftlance 2");
+    PlayMusic(SoundTrack);
+    // The intro movie needs a movie player this platform does not have yet; it is skipped.
+}
+
+void TMainForm::SaveSettings(const std::string& path) {
+    log_.AddLine("Saving settings to " + path);
+    TIniFile ini(ResolveFullPath(DataDir, path));
+    ini.WriteInteger("Options", "Master", MasterVolume);
+    ini.WriteInteger("Options", "Sound", SoundVolume);
+    ini.WriteInteger("Options", "Music", MusicVolume);
+    ini.WriteInteger("Options", "Detail", Detail);
+    ini.WriteBool("Options", "3DBackground", Background3D);
+    ini.WriteBool("Options", "Fullscreen", platform_.IsFullscreen());
+    for (int p = 0; p < 2; ++p) {
+        const std::string section = "Player" + std::to_string(p);
+        ini.WriteInteger(section, "UP", Controls[p].UP);
+        ini.WriteInteger(section, "LEFT", Controls[p].LEFT);
+        ini.WriteInteger(section, "RIGHT", Controls[p].RIGHT);
+        ini.WriteInteger(section, "SHOOT", Controls[p].SHOOT);
+    }
+    ini.WriteString("Network", "PlayerName", Players[0]->PlayerName);
+    ini.WriteString("Network", "PlayerShip", NetShipFile);
+    ini.WriteString("Network", "ServerName", Menu->ServerName);
+}
+
+void TMainForm::ToggleFullscreen() {
+    Surface().Finalize();
+    platform_.SetFullscreen(!platform_.IsFullscreen());
+    Surface().Initialize();
+    Engine->SetRenderMode(0);
+    Engine->SetAmbientColor(150, 150, 150);
+}
+
+void TMainForm::ApplyVolumes() {
+    if (!Sounds) return;
+    Sounds->SetSoundVolume(SoundVolume * 20);
+    Sounds->SetMusicVolume(MusicVolume * 20);
+    Sounds->SetMasterVolume(MasterVolume * 20);
+}
+
+}  // namespace dl2
