@@ -8,6 +8,7 @@ PKGS=(
   libgtest-dev googletest libbenchmark-dev
   xvfb xauth libgl1-mesa-dri libglx-mesa0
   lame sox fonts-liberation fonts-ferrite-core
+  zlib1g-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do
