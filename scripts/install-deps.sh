@@ -9,6 +9,7 @@ PKGS=(
   xvfb xauth libgl1-mesa-dri libglx-mesa0
   lame sox fonts-liberation fonts-ferrite-core
   zlib1g-dev
+  libpng-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -1,0 +1,543 @@
+#include "platform/gl/GLDevice.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gl/GLShader.h"
+
+namespace dl2 {
+
+namespace {
+
+// The fixed-function pipeline as the engine uses it: Gouraud lighting from the ambient term and
+// point lights, then modulated by the stage-0 texture. Matrices arrive in Direct3D's row-vector
+// layout; uploaded as they are, GLSL's column-major reading makes M * v equal v * M of Direct3D.
+const char* kVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUV;
+layout(location = 2) in vec3 aAmbient;
+uniform mat4 uWorldViewProj;
+uniform mat4 uWorld;
+uniform bool uLighting;
+uniform int uLightCount;
+uniform vec4 uLightPos[8];    // w 0: directional
+uniform vec3 uLightColor[8];  // light colours times material colours, unscaled
+uniform vec4 uLightAtten[8];  // a0, a1, a2, range
+uniform float uDiffuseAlpha;
+out vec4 vColor;
+out vec2 vUV;
+void main() {
+    vec4 p = vec4(aPos, 1.0);
+    vec4 clip = uWorldViewProj * p;
+    clip.z = 2.0 * clip.z - clip.w;  // Direct3D depth 0..w to OpenGL's -w..w
+    gl_Position = clip;
+    vUV = aUV;
+    if (!uLighting) {
+        vColor = vec4(1.0);
+        return;
+    }
+    vec3 wp = (uWorld * p).xyz;
+    vec3 c = aAmbient;
+    for (int i = 0; i < uLightCount; ++i) {
+        if (uLightPos[i].w == 0.0) {
+            c += uLightColor[i];
+            continue;
+        }
+        float d = distance(wp, uLightPos[i].xyz);
+        if (d > uLightAtten[i].w) continue;
+        float att = uLightAtten[i].x + uLightAtten[i].y * d + uLightAtten[i].z * d * d;
+        c += uLightColor[i] * (att > 0.0 ? 1.0 / att : 1.0);
+    }
+    vColor = vec4(clamp(c, 0.0, 1.0), uDiffuseAlpha);
+}
+)";
+
+const char* kFragmentShader = R"(#version 330 core
+in vec4 vColor;
+in vec2 vUV;
+uniform bool uTextured;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() {
+    if (uTextured) {
+        vec4 t = texture(uTexture, vUV);
+        fragColor = vec4(vColor.rgb * t.rgb, t.a);
+    } else {
+        fragColor = vColor;
+    }
+}
+)";
+
+constexpr uint32_t kZEnable = 7;
+constexpr uint32_t kMipFilter = 18;
+constexpr size_t kInitialVertices = 1 << 18;
+
+GLenum BlendFactor(uint32_t d3d, bool source) {
+    switch (d3d) {
+        case 1: return GL_ZERO;
+        case 2: return GL_ONE;
+        case 3: return GL_SRC_COLOR;
+        case 4: return GL_ONE_MINUS_SRC_COLOR;
+        case 5: return GL_SRC_ALPHA;
+        case 6: return GL_ONE_MINUS_SRC_ALPHA;
+        case 7: return GL_DST_ALPHA;
+        case 8: return GL_ONE_MINUS_DST_ALPHA;
+        case 9: return GL_DST_COLOR;
+        case 10: return GL_ONE_MINUS_DST_COLOR;
+        case 11: return GL_SRC_ALPHA_SATURATE;
+        // "Both" factors set the destination from the source's choice.
+        case 12: return source ? GL_SRC_ALPHA : GL_ONE_MINUS_SRC_ALPHA;
+        case 13: return source ? GL_ONE_MINUS_SRC_ALPHA : GL_SRC_ALPHA;
+        default: return source ? GL_ONE : GL_ZERO;
+    }
+}
+
+D3DMatrix Multiply(const D3DMatrix& a, const D3DMatrix& b) {
+    D3DMatrix r;
+    const float* A = a.data();
+    const float* B = b.data();
+    float* R = r.data();
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            float s = 0;
+            for (int k = 0; k < 4; ++k) s += A[i * 4 + k] * B[k * 4 + j];
+            R[i * 4 + j] = s;
+        }
+    return r;
+}
+
+}  // namespace
+
+GLDevice::GLDevice(SDL_Window* window, SDL_GLContext context, int width, int height)
+    : window_(window), context_(context), surfaceWidth_(width), surfaceHeight_(height) {
+    program_ = BuildGLProgram(kVertexShader, kFragmentShader, "device");
+    u_.worldViewProj = glGetUniformLocation(program_, "uWorldViewProj");
+    u_.world = glGetUniformLocation(program_, "uWorld");
+    u_.lighting = glGetUniformLocation(program_, "uLighting");
+    u_.lightCount = glGetUniformLocation(program_, "uLightCount");
+    u_.lightPos = glGetUniformLocation(program_, "uLightPos");
+    u_.lightColor = glGetUniformLocation(program_, "uLightColor");
+    u_.lightAtten = glGetUniformLocation(program_, "uLightAtten");
+    u_.diffuseAlpha = glGetUniformLocation(program_, "uDiffuseAlpha");
+    u_.textured = glGetUniformLocation(program_, "uTextured");
+    u_.texture = glGetUniformLocation(program_, "uTexture");
+    glUseProgram(program_);
+    glUniform1i(u_.texture, 0);
+
+    glGenVertexArrays(1, &vao_);
+    glGenBuffers(1, &vbo_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    vboCapacity_ = kInitialVertices;
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vboCapacity_ * sizeof(StreamVertex)), nullptr,
+                 GL_STREAM_DRAW);
+    const GLsizei stride = sizeof(StreamVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(StreamVertex, x)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(StreamVertex, u)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(StreamVertex, ar)));
+
+    glGenSamplers(1, &sampler_);
+    glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+        epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
+        GLfloat most = 0;
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
+        maxAnisotropy_ = std::min(most, 16.0f);
+    }
+
+    // Direct3D 7's defaults with a z-buffer attached.
+    renderStates_ = {{D3DRS_FILLMODE, D3DFILL_SOLID}, {kZEnable, 1},
+                     {D3DRS_ZWRITEENABLE, 1},         {D3DRS_SRCBLEND, D3DBLEND_ONE},
+                     {D3DRS_DESTBLEND, D3DBLEND_ZERO}, {D3DRS_CULLMODE, D3DCULL_CCW},
+                     {D3DRS_ALPHABLENDENABLE, 0},      {D3DRS_LIGHTING, 1},
+                     {D3DRS_AMBIENT, 0}};
+    stageStates_[D3DTSS_MAGFILTER] = D3DTFG_POINT;
+    stageStates_[D3DTSS_MINFILTER] = D3DTFG_POINT;
+    viewport_.Width = uint32_t(std::max(width, 0));
+    viewport_.Height = uint32_t(std::max(height, 0));
+    UpdateAmbientTerm();
+}
+
+GLDevice::~GLDevice() {
+    MakeCurrent();
+    for (TextureHandle t : textures_) {
+        GLuint name = t;
+        glDeleteTextures(1, &name);
+    }
+    glDeleteSamplers(1, &sampler_);
+    glDeleteBuffers(1, &vbo_);
+    glDeleteVertexArrays(1, &vao_);
+    glDeleteProgram(program_);
+}
+
+void GLDevice::MakeCurrent() {
+    if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);
+}
+
+void GLDevice::SetSurfaceSize(int width, int height) {
+    Flush();
+    surfaceWidth_ = width;
+    surfaceHeight_ = height;
+    viewport_ = D3DViewport{0, 0, uint32_t(std::max(width, 0)), uint32_t(std::max(height, 0)),
+                            viewport_.MinZ, viewport_.MaxZ};
+    glDirty_ = true;
+}
+
+void GLDevice::Clear(int x, int y, int width, int height, uint32_t flags, uint32_t color, float z,
+                     uint32_t) {
+    Flush();
+    MakeCurrent();
+    // Direct3D clears only inside the viewport.
+    int left = std::max(x, int(viewport_.X));
+    int top = std::max(y, int(viewport_.Y));
+    int right = std::min(x + width, int(viewport_.X + viewport_.Width));
+    int bottom = std::min(y + height, int(viewport_.Y + viewport_.Height));
+    if (right <= left || bottom <= top) return;
+    GLbitfield mask = 0;
+    if (flags & D3DCLEAR_TARGET) {
+        glClearColor(float((color >> 16) & 255) / 255.0f, float((color >> 8) & 255) / 255.0f,
+                     float(color & 255) / 255.0f, 1.0f);
+        mask |= GL_COLOR_BUFFER_BIT;
+    }
+    if (flags & D3DCLEAR_ZBUFFER) {
+        glDepthMask(GL_TRUE);
+        glClearDepth(std::clamp(z, 0.0f, 1.0f));
+        mask |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (!mask) return;
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(left, surfaceHeight_ - bottom, right - left, bottom - top);
+    glClear(mask);
+    glDisable(GL_SCISSOR_TEST);
+    glDirty_ = true;
+}
+
+void GLDevice::BeginScene() {
+    MakeCurrent();
+}
+
+void GLDevice::EndScene() {
+    Flush();
+}
+
+bool GLDevice::SameTransform(const D3DMatrix& a, const D3DMatrix& b) const {
+    return std::memcmp(a.data(), b.data(), sizeof(float) * 16) == 0;
+}
+
+void GLDevice::SetTransform(uint32_t state, const D3DMatrix& m) {
+    D3DMatrix* target = nullptr;
+    if (state == D3DTS_WORLD)
+        target = &world_;
+    else if (state == D3DTS_VIEW)
+        target = &view_;
+    else if (state == D3DTS_PROJECTION)
+        target = &projection_;
+    if (!target || SameTransform(*target, m)) return;
+    Flush();
+    *target = m;
+    transformDirty_ = true;
+}
+
+void GLDevice::SetViewport(const D3DViewport& vp) {
+    Flush();
+    viewport_ = vp;
+    glDirty_ = true;
+}
+
+void GLDevice::SetMaterial(const D3DMaterial& m) {
+    if (std::memcmp(&m, &material_, sizeof m) == 0) return;
+    Flush();
+    material_ = m;
+    lightingDirty_ = true;
+    UpdateAmbientTerm();
+}
+
+void GLDevice::UpdateAmbientTerm() {
+    // The alpha byte of the ambient colour plays no part in the colour.
+    uint32_t a = renderStates_[D3DRS_AMBIENT];
+    float rs[3] = {float((a >> 16) & 255) / 255.0f, float((a >> 8) & 255) / 255.0f,
+                   float(a & 255) / 255.0f};
+    ambientTerm_[0] = rs[0] * material_.ambient.r + material_.emissive.r;
+    ambientTerm_[1] = rs[1] * material_.ambient.g + material_.emissive.g;
+    ambientTerm_[2] = rs[2] * material_.ambient.b + material_.emissive.b;
+}
+
+void GLDevice::SetRenderState(uint32_t state, uint32_t value) {
+    auto it = renderStates_.find(state);
+    if (it != renderStates_.end() && it->second == value) return;
+    if (state == D3DRS_AMBIENT) {
+        // Carried per vertex: particles change it for every quad without breaking the batch.
+        renderStates_[state] = value;
+        UpdateAmbientTerm();
+        return;
+    }
+    Flush();
+    renderStates_[state] = value;
+    if (state == D3DRS_LIGHTING)
+        lightingDirty_ = true;
+    else
+        glDirty_ = true;
+}
+
+uint32_t GLDevice::GetRenderState(uint32_t state) {
+    auto it = renderStates_.find(state);
+    return it == renderStates_.end() ? 0 : it->second;
+}
+
+void GLDevice::SetTexture(uint32_t stage, TextureHandle texture) {
+    if (stage != 0) return;
+    if (texture != 0 && !textures_.count(texture)) texture = 0;
+    if (texture == texture_) return;
+    Flush();
+    texture_ = texture;
+    glDirty_ = true;
+}
+
+void GLDevice::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
+    uint32_t key = (stage << 16) | type;
+    auto it = stageStates_.find(key);
+    if (it != stageStates_.end() && it->second == value) return;
+    bool matters = stage == 0 && (type == D3DTSS_MAGFILTER || type == D3DTSS_MINFILTER ||
+                                  type == kMipFilter || type == D3DTSS_COLOROP);
+    if (matters) Flush();
+    stageStates_[key] = value;
+    if (matters) {
+        samplerDirty_ = true;
+        glDirty_ = true;
+    }
+}
+
+void GLDevice::SetLight(uint32_t index, const D3DLight& light) {
+    if (index >= kLightSlots) return;
+    LightSlot& slot = lights_[index];
+    if (slot.set && std::memcmp(&slot.light, &light, sizeof light) == 0) return;
+    if (slot.enabled) {
+        Flush();
+        lightingDirty_ = true;
+    }
+    slot.light = light;
+    slot.set = true;
+}
+
+void GLDevice::LightEnable(uint32_t index, bool enable) {
+    if (index >= kLightSlots) return;
+    LightSlot& slot = lights_[index];
+    if (slot.enabled == enable) return;
+    Flush();
+    slot.enabled = enable;
+    // Direct3D enables a light that was never set with its default record: a white point light.
+    if (enable && !slot.set) {
+        slot.light = D3DLight{};
+        slot.light.diffuse = {1, 1, 1, 0};
+        slot.light.range = 3.4e38f;
+        slot.light.attenuation0 = 1;
+        slot.set = true;
+    }
+    lightingDirty_ = true;
+}
+
+void GLDevice::DrawPrimitive(uint32_t primitiveType, uint32_t fvf, const void* vertices,
+                             uint32_t vertexCount, uint32_t) {
+    if (primitiveType != D3DPT_TRIANGLESTRIP || !vertices || vertexCount < 3) return;
+    if (fvf != FVF_WORLD && fvf != FVF_MODEL) return;
+    firsts_.push_back(int(pending_.size()));
+    counts_.push_back(int(vertexCount));
+    const float a0 = ambientTerm_[0], a1 = ambientTerm_[1], a2 = ambientTerm_[2];
+    if (fvf == FVF_WORLD) {
+        const auto* v = static_cast<const VertexWorld*>(vertices);
+        for (uint32_t i = 0; i < vertexCount; ++i)
+            pending_.push_back({v[i].x, v[i].y, v[i].z, v[i].tu1, v[i].tv1, a0, a1, a2});
+    } else {
+        const auto* v = static_cast<const VertexModel*>(vertices);
+        for (uint32_t i = 0; i < vertexCount; ++i)
+            pending_.push_back({v[i].x, v[i].y, v[i].z, v[i].tu, v[i].tv, a0, a1, a2});
+    }
+}
+
+void GLDevice::ApplyGLState() {
+    glUseProgram(program_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glViewport(GLint(viewport_.X), surfaceHeight_ - GLint(viewport_.Y + viewport_.Height),
+               GLsizei(viewport_.Width), GLsizei(viewport_.Height));
+    glDepthRange(viewport_.MinZ, viewport_.MaxZ);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GetRenderState(D3DRS_ZWRITEENABLE) ? GL_TRUE : GL_FALSE);
+
+    switch (GetRenderState(D3DRS_FILLMODE)) {
+        case D3DFILL_POINT: glPolygonMode(GL_FRONT_AND_BACK, GL_POINT); break;
+        case D3DFILL_WIREFRAME: glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); break;
+        default: glPolygonMode(GL_FRONT_AND_BACK, GL_FILL); break;
+    }
+
+    // Direct3D names the winding that is culled, as seen on the screen. The picture is not
+    // mirrored on the way to OpenGL's window (both have clip-space y up), so clockwise on the
+    // screen is clockwise for glFrontFace too.
+    switch (GetRenderState(D3DRS_CULLMODE)) {
+        case D3DCULL_CW:
+            glEnable(GL_CULL_FACE);
+            glFrontFace(GL_CCW);
+            glCullFace(GL_BACK);
+            break;
+        case D3DCULL_CCW:
+            glEnable(GL_CULL_FACE);
+            glFrontFace(GL_CW);
+            glCullFace(GL_BACK);
+            break;
+        default: glDisable(GL_CULL_FACE); break;
+    }
+
+    if (GetRenderState(D3DRS_ALPHABLENDENABLE)) {
+        glEnable(GL_BLEND);
+        glBlendEquation(GL_FUNC_ADD);
+        glBlendFunc(BlendFactor(GetRenderState(D3DRS_SRCBLEND), true),
+                    BlendFactor(GetRenderState(D3DRS_DESTBLEND), false));
+    } else {
+        glDisable(GL_BLEND);
+    }
+
+    bool textured = texture_ != 0 && stageStates_[D3DTSS_COLOROP] != D3DTOP_DISABLE;
+    glUniform1i(u_.textured, textured ? 1 : 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, textured ? texture_ : 0);
+    glBindSampler(0, sampler_);
+    glDirty_ = false;
+}
+
+void GLDevice::ApplySampler() {
+    uint32_t mag = stageStates_[D3DTSS_MAGFILTER];
+    uint32_t min = stageStates_[D3DTSS_MINFILTER];
+    glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, mag == D3DTFG_POINT ? GL_NEAREST : GL_LINEAR);
+    glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER,
+                        min == D3DTFG_POINT ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
+    if (maxAnisotropy_ > 0)
+        glSamplerParameterf(sampler_, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                            min == D3DTFN_ANISOTROPIC ? maxAnisotropy_ : 1.0f);
+    samplerDirty_ = false;
+}
+
+void GLDevice::UploadTransforms() {
+    D3DMatrix wvp = Multiply(Multiply(world_, view_), projection_);
+    glUniformMatrix4fv(u_.worldViewProj, 1, GL_FALSE, wvp.data());
+    glUniformMatrix4fv(u_.world, 1, GL_FALSE, world_.data());
+    transformDirty_ = false;
+}
+
+void GLDevice::UploadLighting() {
+    bool lighting = GetRenderState(D3DRS_LIGHTING) != 0;
+    glUniform1i(u_.lighting, lighting ? 1 : 0);
+    glUniform1f(u_.diffuseAlpha, material_.diffuse.a);
+    float pos[kMaxActiveLights * 4], color[kMaxActiveLights * 3], atten[kMaxActiveLights * 4];
+    int n = 0;
+    for (uint32_t i = 0; i < kLightSlots && n < kMaxActiveLights; ++i) {
+        if (!lights_[i].enabled) continue;
+        const D3DLight& l = lights_[i].light;
+        // The engine's corner normals carry no surface direction (they are the object's pivot), so
+        // every light counts as facing the surface: N.L is taken as 1. Spot lights light as points.
+        pos[n * 4 + 0] = l.position.x;
+        pos[n * 4 + 1] = l.position.y;
+        pos[n * 4 + 2] = l.position.z;
+        pos[n * 4 + 3] = l.type == D3DLIGHT_DIRECTIONAL ? 0.0f : 1.0f;
+        color[n * 3 + 0] = l.diffuse.r * material_.diffuse.r + l.ambient.r * material_.ambient.r;
+        color[n * 3 + 1] = l.diffuse.g * material_.diffuse.g + l.ambient.g * material_.ambient.g;
+        color[n * 3 + 2] = l.diffuse.b * material_.diffuse.b + l.ambient.b * material_.ambient.b;
+        atten[n * 4 + 0] = l.attenuation0;
+        atten[n * 4 + 1] = l.attenuation1;
+        atten[n * 4 + 2] = l.attenuation2;
+        atten[n * 4 + 3] = l.range;
+        ++n;
+    }
+    glUniform1i(u_.lightCount, n);
+    if (n > 0) {
+        glUniform4fv(u_.lightPos, n, pos);
+        glUniform3fv(u_.lightColor, n, color);
+        glUniform4fv(u_.lightAtten, n, atten);
+    }
+    lightingDirty_ = false;
+}
+
+void GLDevice::Flush() {
+    if (pending_.empty()) return;
+    MakeCurrent();
+    if (glDirty_) ApplyGLState();
+    if (samplerDirty_) ApplySampler();
+    if (transformDirty_) UploadTransforms();
+    if (lightingDirty_) UploadLighting();
+
+    const size_t n = pending_.size();
+    if (n > vboCapacity_) {
+        vboCapacity_ = std::max(n, vboCapacity_ * 2);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vboCapacity_ * sizeof(StreamVertex)), nullptr,
+                     GL_STREAM_DRAW);
+        vboUsed_ = 0;
+    } else if (vboUsed_ + n > vboCapacity_) {
+        // Orphan the full buffer; the driver keeps the old storage until its draws are done.
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vboCapacity_ * sizeof(StreamVertex)), nullptr,
+                     GL_STREAM_DRAW);
+        vboUsed_ = 0;
+    }
+    void* target = glMapBufferRange(
+        GL_ARRAY_BUFFER, GLintptr(vboUsed_ * sizeof(StreamVertex)),
+        GLsizeiptr(n * sizeof(StreamVertex)),
+        GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+    if (target) {
+        std::memcpy(target, pending_.data(), n * sizeof(StreamVertex));
+        glUnmapBuffer(GL_ARRAY_BUFFER);
+        for (int& first : firsts_) first += int(vboUsed_);
+        // Each strip stays its own primitive, exactly as separate draws would be.
+        glMultiDrawArrays(GL_TRIANGLE_STRIP, firsts_.data(), counts_.data(), GLsizei(counts_.size()));
+        ++glDrawCalls_;
+        stripsDrawn_ += counts_.size();
+        vboUsed_ += n;
+    }
+    pending_.clear();
+    firsts_.clear();
+    counts_.clear();
+}
+
+TextureHandle GLDevice::CreateTexture(int width, int height, const uint8_t* rgba) {
+    if (width <= 0 || height <= 0 || !rgba) return 0;
+    MakeCurrent();
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most);
+    if (width > most || height > most) return 0;
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    // Rows top first: texture row 0 is tv 0, the top of the picture, as in Direct3D.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    textures_.insert(name);
+    glDirty_ = true;  // the binding changed under a pending batch
+    return name;
+}
+
+void GLDevice::ReleaseTexture(TextureHandle texture) {
+    if (texture == 0 || !textures_.count(texture)) return;
+    Flush();
+    MakeCurrent();
+    if (texture_ == texture) texture_ = 0;
+    GLuint name = texture;
+    glDeleteTextures(1, &name);
+    textures_.erase(texture);
+    glDirty_ = true;
+}
+
+}  // namespace dl2

@@ -1,0 +1,111 @@
+#pragma once
+// The render device over OpenGL 3.3 core: Direct3D 7 semantics as the engine uses them, drawn by
+// one small shader program that stands in for the fixed-function pipeline.
+#include <SDL2/SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/RenderDevice.h"
+
+namespace dl2 {
+
+class GLDevice : public IRenderDevice {
+public:
+    // How many enabled lights the shader takes, lowest light index first (as a device of the
+    // time could only enable a few).
+    static constexpr int kMaxActiveLights = 8;
+    static constexpr uint32_t kLightSlots = 101;
+
+    // The context must be current; the device keeps using it.
+    GLDevice(SDL_Window* window, SDL_GLContext context, int width, int height);
+    ~GLDevice() override;
+    GLDevice(const GLDevice&) = delete;
+    GLDevice& operator=(const GLDevice&) = delete;
+
+    void Clear(int x, int y, int width, int height, uint32_t flags, uint32_t color, float z,
+               uint32_t stencil) override;
+    void BeginScene() override;
+    void EndScene() override;
+    void SetTransform(uint32_t state, const D3DMatrix& m) override;
+    void SetViewport(const D3DViewport& vp) override;
+    void SetMaterial(const D3DMaterial& m) override;
+    void SetRenderState(uint32_t state, uint32_t value) override;
+    uint32_t GetRenderState(uint32_t state) override;
+    void SetTexture(uint32_t stage, TextureHandle texture) override;
+    void SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override;
+    void SetLight(uint32_t index, const D3DLight& light) override;
+    void LightEnable(uint32_t index, bool enable) override;
+    void DrawPrimitive(uint32_t primitiveType, uint32_t fvf, const void* vertices,
+                       uint32_t vertexCount, uint32_t flags) override;
+    TextureHandle CreateTexture(int width, int height, const uint8_t* rgba) override;
+    void ReleaseTexture(TextureHandle texture) override;
+
+    // Draws what is batched. Everything that changes what a batch would look like calls it.
+    void Flush();
+    // Someone else (the canvas) changed GL state in this context: set ours again before drawing.
+    void InvalidateGLState() { glDirty_ = true; }
+    // The drawable size changed; the viewport becomes the whole surface.
+    void SetSurfaceSize(int width, int height);
+    void MakeCurrent();
+
+    // Counters for tests and benchmarks: GL draw calls and strips since creation.
+    uint64_t GLDrawCalls() const { return glDrawCalls_; }
+    uint64_t StripsDrawn() const { return stripsDrawn_; }
+
+private:
+    struct StreamVertex {
+        float x, y, z;
+        float u, v;
+        float ar, ag, ab;  // ambient term of the lit colour, so ambient changes need no flush
+    };
+    struct LightSlot {
+        D3DLight light;
+        bool set = false;
+        bool enabled = false;
+    };
+
+    void ApplyGLState();
+    void ApplySampler();
+    void UploadTransforms();
+    void UploadLighting();
+    void UpdateAmbientTerm();
+    bool SameTransform(const D3DMatrix& a, const D3DMatrix& b) const;
+
+    SDL_Window* window_;
+    SDL_GLContext context_;
+    int surfaceWidth_, surfaceHeight_;
+
+    uint32_t program_ = 0, vao_ = 0, vbo_ = 0, sampler_ = 0;
+    size_t vboCapacity_ = 0;  // in vertices
+    size_t vboUsed_ = 0;
+    float maxAnisotropy_ = 0;  // 0: the extension is missing
+
+    struct Uniforms {
+        int worldViewProj, world, lighting, lightCount, lightPos, lightColor, lightAtten,
+            diffuseAlpha, textured, texture;
+    } u_{};
+
+    std::vector<StreamVertex> pending_;
+    std::vector<int> firsts_;
+    std::vector<int> counts_;
+
+    std::unordered_map<uint32_t, uint32_t> renderStates_;
+    std::unordered_map<uint32_t, uint32_t> stageStates_;  // key: stage << 16 | type
+    D3DMatrix world_ = D3DMatrix::Identity(), view_ = D3DMatrix::Identity(),
+              projection_ = D3DMatrix::Identity();
+    D3DViewport viewport_;
+    D3DMaterial material_;
+    std::array<LightSlot, kLightSlots> lights_{};
+    TextureHandle texture_ = 0;
+    std::unordered_set<TextureHandle> textures_;
+    float ambientTerm_[3] = {0, 0, 0};
+
+    bool glDirty_ = true, samplerDirty_ = true, transformDirty_ = true, lightingDirty_ = true;
+    uint64_t glDrawCalls_ = 0, stripsDrawn_ = 0;
+};
+
+}  // namespace dl2

@@ -1,0 +1,185 @@
+#include "platform/gl/GLSurface.h"
+
+#include <epoxy/gl.h>
+
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/gl/GLCanvas.h"
+#include "platform/gl/GLDevice.h"
+#include "platform/gl/PngFile.h"
+
+namespace dl2 {
+
+GLSurface::GLSurface(SDL_Window* window) : window_(window), context_(SDL_GL_GetCurrentContext()) {
+    if (!window_ || !context_)
+        throw std::runtime_error("GLSurface needs a window whose OpenGL context is current");
+    SDL_GL_GetDrawableSize(window_, &width_, &height_);
+    GLint depthBits = 0;
+    glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_DEPTH,
+                                          GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
+    hasZBuffer_ = depthBits > 0;
+    device_ = std::make_unique<GLDevice>(window_, context_, width_, height_);
+    canvas_ = std::make_unique<GLCanvas>(*device_, width_, height_);
+}
+
+GLSurface::~GLSurface() {
+    MakeCurrent();
+    canvas_.reset();
+    device_.reset();
+    if (captureBuffer_) {
+        GLuint name = captureBuffer_;
+        glDeleteBuffers(1, &name);
+    }
+}
+
+void GLSurface::MakeCurrent() {
+    if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);
+}
+
+void GLSurface::SetMinimized(bool minimized) {
+    minimized_ = minimized;
+}
+
+void GLSurface::Resized() {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    if (w == width_ && h == height_) return;
+    MakeCurrent();
+    canvas_->Flush();
+    width_ = w;
+    height_ = h;
+    device_->SetSurfaceSize(w, h);
+    canvas_->SetSize(w, h);
+    // The original surface was re-created at the new size, which its handlers answered by
+    // setting the viewport and states again.
+    if (initialized_) {
+        Finalize();
+        Initialize();
+    }
+}
+
+bool GLSurface::CanDraw() const {
+    return initialized_ && !minimized_ && width_ > 0 && height_ > 0;
+}
+
+void GLSurface::Initialize() {
+    MakeCurrent();
+    initialized_ = true;
+    if (OnInitialize) OnInitialize();
+}
+
+void GLSurface::Finalize() {
+    if (!initialized_) return;
+    if (OnFinalize) OnFinalize();
+    initialized_ = false;
+}
+
+IRenderDevice& GLSurface::Device() {
+    return *device_;
+}
+
+ICanvas& GLSurface::Canvas() {
+    return *canvas_;
+}
+
+void GLSurface::Flip() {
+    MakeCurrent();
+    canvas_->Flush();
+    device_->Flush();
+    if (width_ > 0 && height_ > 0) {
+        // Copied into a pixel buffer without waiting; only SaveScreenshot waits for it.
+        if (!captureBuffer_) {
+            GLuint name = 0;
+            glGenBuffers(1, &name);
+            captureBuffer_ = name;
+        }
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, captureBuffer_);
+        if (captureWidth_ != width_ || captureHeight_ != height_)
+            glBufferData(GL_PIXEL_PACK_BUFFER, GLsizeiptr(size_t(width_) * size_t(height_) * 4),
+                         nullptr, GL_STREAM_READ);
+        captureWidth_ = width_;
+        captureHeight_ = height_;
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        captured_ = true;
+    }
+    SDL_GL_SwapWindow(window_);
+    canvas_->EndFrame();
+}
+
+bool GLSurface::ReadLastFrame(std::vector<uint8_t>& rgba, int& width, int& height) {
+    if (!captured_) return false;
+    MakeCurrent();
+    const size_t row = size_t(captureWidth_) * 4;
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, captureBuffer_);
+    const auto* data = static_cast<const uint8_t*>(
+        glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, GLsizeiptr(row * size_t(captureHeight_)), GL_MAP_READ_BIT));
+    bool ok = data != nullptr;
+    if (ok) {
+        // OpenGL's rows run bottom to top.
+        rgba.resize(row * size_t(captureHeight_));
+        for (int y = 0; y < captureHeight_; ++y)
+            std::memcpy(rgba.data() + size_t(y) * row, data + size_t(captureHeight_ - 1 - y) * row, row);
+        glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+        width = captureWidth_;
+        height = captureHeight_;
+    }
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    return ok;
+}
+
+bool GLSurface::SaveScreenshot(const std::string& pngPath) {
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    return ReadLastFrame(rgba, w, h) && WritePngRgb(pngPath, w, h, rgba);
+}
+
+void GLTestWindow::SetContextAttributes() {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+}
+
+GLTestWindow::GLTestWindow(int width, int height) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error_ = SDL_GetError();
+        return;
+    }
+    sdlInit_ = true;
+    SetContextAttributes();
+    window_ = SDL_CreateWindow("Driftlance 2 test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                               width, height, SDL_WINDOW_OPENGL);
+    if (!window_) {
+        error_ = SDL_GetError();
+        return;
+    }
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
+        error_ = SDL_GetError();
+        return;
+    }
+    SDL_GL_MakeCurrent(window_, context_);
+    if (epoxy_gl_version() < 33) {
+        error_ = "OpenGL 3.3 is not available";
+        SDL_GL_DeleteContext(context_);
+        context_ = nullptr;
+        return;
+    }
+    SDL_GL_SetSwapInterval(0);
+}
+
+GLTestWindow::~GLTestWindow() {
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (sdlInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+}  // namespace dl2
