@@ -137,7 +137,7 @@ bool GLSurface::SaveScreenshot(const std::string& pngPath) {
     return ReadLastFrame(rgba, w, h) && WritePngRgb(pngPath, w, h, rgba);
 }
 
-void GLTestWindow::SetContextAttributes() {
+void GLSurface::RequestContextAttributes() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -154,7 +154,7 @@ GLTestWindow::GLTestWindow(int width, int height) {
         return;
     }
     sdlInit_ = true;
-    SetContextAttributes();
+    GLSurface::RequestContextAttributes();
     window_ = SDL_CreateWindow("Driftlance 2 test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                width, height, SDL_WINDOW_OPENGL);
     if (!window_) {

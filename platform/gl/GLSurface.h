@@ -51,6 +51,10 @@ public:
     bool Initialized() const { return initialized_; }
     SDL_Window* Window() const { return window_; }
 
+    // What the surface needs from the context; call before creating the window and its context:
+    // OpenGL 3.3 core, double buffer, 24-bit depth buffer, 8 bits per colour.
+    static void RequestContextAttributes();
+
 private:
     void MakeCurrent();
 
@@ -81,9 +85,6 @@ public:
     bool ok() const { return context_ != nullptr; }
     SDL_Window* window() const { return window_; }
     const std::string& error() const { return error_; }
-
-    // What the game's window needs before the window is created: 3.3 core, double buffer, depth.
-    static void SetContextAttributes();
 
 private:
     bool sdlInit_ = false;

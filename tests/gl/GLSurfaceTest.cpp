@@ -61,6 +61,7 @@ TEST(GLSurfaceTest, ResizeTakesTheNewSizeAndReinitialises) {
     surface.OnInitialize = [&] { events.push_back("init " + std::to_string(surface.Width())); };
     surface.OnFinalize = [&] { events.push_back("final"); };
     surface.Initialize();
+    surface.Flip();
     SDL_SetWindowSize(window.window(), 400, 300);
     surface.Resized();
     EXPECT_EQ(surface.Width(), 400);
@@ -68,6 +69,14 @@ TEST(GLSurfaceTest, ResizeTakesTheNewSizeAndReinitialises) {
     EXPECT_EQ(events, (std::vector<std::string>{"init 684", "final", "init 400"}));
     surface.Resized();  // same size: nothing happens
     EXPECT_EQ(events.size(), 3u);
+
+    surface.Device().Clear(0, 0, 400, 300, D3DCLEAR_TARGET, Rgb24(0, 255, 0), 1, 0);
+    surface.Flip();
+    Frame f;
+    ASSERT_TRUE(surface.ReadLastFrame(f.rgba, f.width, f.height));
+    EXPECT_EQ(f.width, 400);
+    EXPECT_EQ(f.height, 300);
+    EXPECT_EQ(f.At(399, 299), (Rgb{0, 255, 0})) << "the viewport follows the new size";
 }
 
 TEST(GLSurfaceTest, TwoSurfacesInOneProcessDrawIndependently) {
