@@ -22,8 +22,10 @@ protected:
         dir_ = pattern;
     }
     void TearDown() override {
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(dir_);
+        std::error_code ignored;
+        for (const auto& e : fs::recursive_directory_iterator(dir_, ignored))
+            if (e.is_directory()) fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(dir_, ignored);
     }
 
     std::string Put(const std::string& name, const std::string& bytes) {
