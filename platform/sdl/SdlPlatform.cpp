@@ -186,6 +186,8 @@ bool SdlPlatform::IsFullscreen() const {
 void SdlPlatform::SetFullscreen(bool fullscreen) {
     if (fullscreen == IsFullscreen()) return;
     if (fullscreen) {
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
         if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
             SDL_SetWindowBordered(window_, SDL_FALSE);
             SDL_MaximizeWindow(window_);
@@ -194,6 +196,9 @@ void SdlPlatform::SetFullscreen(bool fullscreen) {
         SDL_SetWindowFullscreen(window_, 0);
         SDL_SetWindowBordered(window_, SDL_TRUE);
         SDL_RestoreWindow(window_);
+        // Without a window manager nobody gives the old bounds back.
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
     }
 }
 

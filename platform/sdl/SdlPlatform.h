@@ -58,6 +58,7 @@ private:
     std::string logFontPath_;
     std::deque<PlatformEvent> pending_;
     bool minimized_ = false;
+    SDL_Rect windowed_{0, 0, 684, 556};  // bounds to return to from full screen
     bool quitSent_ = false;
     SDL_Joystick* joystick_ = nullptr;
 };

@@ -179,13 +179,22 @@ TEST_F(SdlWindow, ClosingTheWindowAsksToQuitOnce) {
     EXPECT_EQ(events[0].type, EventType::Quit);
 }
 
-TEST_F(SdlWindow, FullScreenIsABorderlessWindowAndBack) {
+TEST_F(SdlWindow, FullScreenCoversTheDisplayAndGoesBackToTheWindow) {
+    platform->Surface().Initialize();
+    SDL_Rect display;
+    ASSERT_EQ(SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(platform->Window()), &display), 0);
     platform->SetFullscreen(true);
     EXPECT_TRUE(platform->IsFullscreen());
-    Drain();
+    ASSERT_TRUE(WaitFor(EventType::Resized));
+    EXPECT_EQ(platform->Surface().Width(), display.w);
+    EXPECT_EQ(platform->Surface().Height(), display.h);
+
     platform->SetFullscreen(false);
     EXPECT_FALSE(platform->IsFullscreen());
     EXPECT_FALSE(SDL_GetWindowFlags(platform->Window()) & SDL_WINDOW_BORDERLESS);
+    ASSERT_TRUE(WaitFor(EventType::Resized));
+    EXPECT_EQ(platform->Surface().Width(), 684);
+    EXPECT_EQ(platform->Surface().Height(), 556);
 }
 
 TEST_F(SdlWindow, JoystickIsReadFromTheFirstDeviceAndSurvivesReplugging) {
