@@ -55,6 +55,8 @@ void TMainForm::FormShow(const std::vector<std::string>& args, const std::string
     DataDir = options_.DataDir.empty() ? exeDir : options_.DataDir;
     while (DataDir.size() > 1 && (DataDir.back() == '/' || DataDir.back() == '\\')) DataDir.pop_back();
     Engine = std::make_unique<TVorak3D_ENGINE>(Surface(), DataDir, log_, Rng);
+    // The surface initialises itself once the window is shown; the engine's handler is hooked.
+    Surface().Initialize();
     InstallFont();
 }
 

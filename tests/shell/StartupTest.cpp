@@ -1,0 +1,215 @@
+// Start-up, the frame loop's order and the command line of the game.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/World.h"
+#include "game/menu/Menu.h"
+#include "game/shell/App.h"
+#include "tests/shell/ShellFixture.h"
+
+namespace dl2::shelltest {
+namespace {
+
+std::vector<std::string> Without(const std::vector<std::string>& lines, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& l : lines)
+        if (l.rfind(prefix, 0) != 0) out.push_back(l);
+    return out;
+}
+
+TEST(Startup, LogLinesInOrder) {
+    TempFolder dir;
+    ShellGame game(dir.Path());
+    const std::vector<std::string> expected = {
+        "Initializing Vorak3D",
+        "   Version : V 0.3 BETA",
+        "Loading settings from " + dir.Path() + "\\Settings.ini",
+        "Unable to play misuc: \\Music\\Soundtrack.mp3",
+        "Starting Driftlance 2 1.0",
+        "UNABLE TO FIND BACKGROUND : ",
+    };
+    EXPECT_EQ(game.log.Lines(), expected);
+    EXPECT_FALSE(game.form.DevMode);
+    EXPECT_TRUE(game.form.GameTimerEnabled);
+    EXPECT_TRUE(game.form.Menu->MenuActive);
+}
+
+TEST(Startup, DevSwitchInAnyCaseAndPosition) {
+    struct Case {
+        std::vector<std::string> args;
+        bool dev;
+    } cases[] = {
+        {{"driftlance2"}, false},
+        {{"driftlance2", "-dev"}, true},
+        {{"driftlance2", "-DEV"}, true},
+        {{"driftlance2", "--headless", "-Dev"}, true},
+        {{"-dev"}, true},  // the program path counts as an argument too
+        {{"driftlance2", "dev"}, false},
+        {{"driftlance2", "--dev"}, false},
+    };
+    for (const auto& c : cases) {
+        TempFolder dir;
+        ShellGame game(dir.Path(), c.args);
+        EXPECT_EQ(game.form.DevMode, c.dev) << c.args.back();
+        EXPECT_EQ(game.log.Verbose(), c.dev);
+        // The engine's creation line is a detail: only developers see it, and it comes first.
+        const bool hasCreated = !game.log.Lines().empty() &&
+                                game.log.Lines()[0] == "Engine object created MainForm.DXDraw";
+        EXPECT_EQ(hasCreated, c.dev) << c.args.back();
+    }
+}
+
+TEST(Startup, MissingDataFolderStillStarts) {
+    ShellGame game("/nonexistent/driftlance-data");
+    EXPECT_TRUE(game.Logged("Starting Driftlance 2 1.0"));
+    game.form.GameTimerTimer(16);
+    EXPECT_EQ(game.platform.Recording().device.frames, 1u);
+}
+
+TEST(Startup, InitErrorIsLoggedAndStopsTheSequence) {
+    TempFolder dir;
+    // The main menu loads the game's textures; one that cannot be decoded raises inside the trap.
+    dir.Write("Textures/Particle/Lightmap.jpg", "this is not a JPEG");
+    ShellGame game(dir.Path());
+    EXPECT_EQ(game.log.Lines().back(), "ERROR initializing Vorak3D");
+    EXPECT_FALSE(game.form.GameTimerEnabled);
+    EXPECT_TRUE(game.Logged("Starting Driftlance 2 1.0"));
+}
+
+TEST(FrameLoop, DeviceCallsInOrder) {
+    TempFolder dir;
+    ShellGame game(dir.Path());
+    auto& device = game.platform.Recording().device;
+    device.keepHistory = true;
+    device.ClearRecord();
+    game.form.GameTimerTimer(16);
+    std::vector<DeviceOp> ops;
+    for (const auto& c : device.calls)
+        if (c.op != DeviceOp::SetRenderState && c.op != DeviceOp::SetTexture &&
+            c.op != DeviceOp::SetTextureStageState && c.op != DeviceOp::LightEnable)
+            ops.push_back(c.op);
+    ASSERT_GE(ops.size(), 5u);
+    EXPECT_EQ(ops[0], DeviceOp::Clear);
+    EXPECT_EQ(ops[1], DeviceOp::BeginScene);
+    EXPECT_EQ(ops[2], DeviceOp::SetTransform);
+    EXPECT_EQ(ops[3], DeviceOp::SetTransform);
+    EXPECT_EQ(ops.back(), DeviceOp::EndScene);
+    EXPECT_EQ(device.frames, 1u);
+}
+
+TEST(FrameLoop, FrameThatCannotDrawStillKeepsTheClocks) {
+    TempFolder dir;
+    ShellGame game(dir.Path());
+    auto& surface = game.platform.Recording();
+    surface.canDraw = false;
+    game.form.SessionClock = 100;
+    game.form.DisconnectCountdown = 2000;
+    surface.device.ClearRecord();
+    game.form.GameTimerTimer(25);
+    EXPECT_EQ(game.form.SessionClock, 125);
+    EXPECT_EQ(game.form.DisconnectCountdown, 1975);
+    EXPECT_EQ(game.form.LastLag, 25);
+    EXPECT_EQ(surface.device.Count(DeviceOp::Clear), 0u);
+    EXPECT_EQ(surface.device.frames, 0u);
+}
+
+TEST(FrameLoop, TimeScaleScalesTheFrameTime) {
+    TempFolder dir;
+    ShellGame game(dir.Path());
+    game.form.TimeScale = 0.5f;
+    game.form.GameTimerTimer(20);
+    EXPECT_FLOAT_EQ(game.form.FrameTime, 10.0f);
+}
+
+TEST(FrameLoop, SeveralGamesInOneProcessAreIndependent) {
+    TempFolder dir;
+    WriteBasicData(dir);
+    ShellGame a(dir.Path(), {"x"}, 1), b(dir.Path(), {"x"}, 1);
+    a.form.StartGame(0, 1, "\\Data\\Ships\\Ship1.txt", "", 0);
+    EXPECT_TRUE(a.form.GameRunning);
+    EXPECT_FALSE(b.form.GameRunning);
+    EXPECT_TRUE(b.form.Engine->World->Objects.empty());
+}
+
+int RunGame(std::vector<std::string> args, std::string* out = nullptr, std::string* err = nullptr) {
+    std::ostringstream o, e;
+    args.insert(args.begin(), "driftlance2");
+    const int rc = RunDriftlance(args, o, e);
+    if (out) *out = o.str();
+    if (err) *err = e.str();
+    return rc;
+}
+
+TEST(CommandLine, BadOptionsExitWithTwo) {
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--bogus"}, {"--frames"}, {"--frames", "x"}, {"--tick", "0"}, {"stray"},
+             {"--start", "a"}, {"--script", "/nonexistent/script"}}) {
+        std::string err;
+        EXPECT_EQ(RunGame(args, nullptr, &err), 2) << args[0];
+        EXPECT_NE(err.find("valid options"), std::string::npos);
+    }
+}
+
+TEST(CommandLine, HeadlessRunPrintsTheStartupLines) {
+    TempFolder dir;
+    std::string out;
+    ASSERT_EQ(RunGame({"--headless", "--frames", "3", "--print-log", "--data", dir.Path(), "-dev"}, &out), 0);
+    const auto created = out.find("Engine object created MainForm.DXDraw");
+    const auto init = out.find("Initializing Vorak3D");
+    const auto version = out.find("   Version : V 0.3 BETA");
+    const auto starting = out.find("Starting Driftlance 2 1.0");
+    ASSERT_NE(starting, std::string::npos);
+    EXPECT_LT(created, init);
+    EXPECT_LT(init, version);
+    EXPECT_LT(version, starting);
+    // Closing saves the settings, as closing the window does.
+    EXPECT_NE(out.find("Saving settings to "), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/Settings.ini"));
+}
+
+TEST(CommandLine, DumpStateHasExactlyTheAgreedKeys) {
+    TempFolder dir;
+    std::string out;
+    ASSERT_EQ(RunGame({"--headless", "--frames", "2", "--tick", "10", "--data", dir.Path(), "--dump-state"}, &out), 0);
+    const auto j = nlohmann::json::parse(out);
+    std::vector<std::string> keys;
+    for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
+    std::vector<std::string> expected = {"mode",   "difficulty", "running", "frames", "clockMs",
+                                         "players", "objects", "lightsInUse", "enemies",
+                                         "projectiles", "powerups", "particles"};
+    std::sort(keys.begin(), keys.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(j["frames"], 2);
+    EXPECT_EQ(j["clockMs"], 20);
+    ASSERT_EQ(j["players"].size(), 2u);
+    for (const char* k : {"name", "shipFile", "shipName", "active", "dead", "isBot", "position",
+                          "velocity", "rotation", "spin", "speed", "hull", "shield", "lives",
+                          "score", "deaths", "weaponKind", "weaponLevel", "thrusting", "overspeed"})
+        EXPECT_TRUE(j["players"][0].contains(k)) << k;
+}
+
+TEST(Script, ParsesEventsAndRejectsBadLines) {
+    const auto events = ParseScript("# hold up\r\n0 key down 38\n1000 key up 38\r\n\n50 char 65\n");
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].timeMs, 0u);
+    EXPECT_EQ(events[1].timeMs, 50u);
+    EXPECT_EQ(events[1].kind, ScriptEvent::Char);
+    EXPECT_EQ(events[2].kind, ScriptEvent::KeyUp);
+    for (const char* bad : {"x key down 38", "10 key sideways 38", "10 key down", "10 char 300",
+                            "10 key down 38 extra", "-5 key down 38"}) {
+        try {
+            ParseScript(std::string("# first\n") + bad + "\n");
+            ADD_FAILURE() << bad;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("line 2"), std::string::npos) << e.what();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace dl2::shelltest
