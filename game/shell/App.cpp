@@ -287,7 +287,6 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
 
-    std::unique_ptr<ILogView> logView;
     bool quit = false;
     auto dispatch = [&](const PlatformEvent& e) {
         switch (e.type) {
@@ -310,8 +309,8 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
     form.ProcessMessages = pump;
 
     form.FormShow(args, ExecutableFolder(args.empty() ? std::string() : args[0]));
-    logView.reset(platform->CreateLogView(log.Lines()));
-    log.AttachView(logView.get());
+    // The platform owns its log window.
+    log.AttachView(platform->CreateLogView(log.Lines()));
 
     // The virtual clock starts at 0 at start-up; the wall clock is measured from here.
     const auto wallStart = std::chrono::steady_clock::now();
