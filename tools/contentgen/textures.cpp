@@ -34,7 +34,7 @@ void vignette(Image& img, float start = 0.8f) {
       float dx = (x + 0.5f) / img.w * 2 - 1, dy = (y + 0.5f) / img.h * 2 - 1;
       float r = std::sqrt(dx * dx + dy * dy);
       float e = std::min(1 - std::fabs(dx), 1 - std::fabs(dy));
-      float k = (1 - smoothstep(start, 1.f, r)) * smoothstep(0.f, 0.06f, e);
+      float k = (1 - smoothstep(start, 1.f, r)) * smoothstep(0.02f, 0.1f, e);
       img.at(x, y) = img.at(x, y) * k;
     }
 }
@@ -131,7 +131,9 @@ Image lightning() {
       float t = x / 2.f;
       int i = std::min(63, int(t));
       float yc = ys[i] + (ys[i + 1] - ys[i]) * (t - i);
-      for (int y = 0; y < 128; ++y) bolt.at(x, y) = std::max(bolt.at(x, y), clamp01(width + 0.5f - std::fabs(y - yc)));
+      float taper = smoothstep(4.f, 24.f, float(x)) * smoothstep(124.f, 104.f, float(x));
+      for (int y = 0; y < 128; ++y)
+        bolt.at(x, y) = std::max(bolt.at(x, y), taper * clamp01(width + 0.5f - std::fabs(y - yc)));
     }
   }
   composite(img, bolt, {0.9f, 0.95f, 1.f});
