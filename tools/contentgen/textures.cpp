@@ -219,14 +219,15 @@ Pts scaled(const Pts& p, float s, float ox, float oy) {
 const Pts kCross = {{-0.3f, -0.8f}, {0.3f, -0.8f}, {0.3f, -0.3f}, {0.8f, -0.3f}, {0.8f, 0.3f}, {0.3f, 0.3f},
                     {0.3f, 0.8f},   {-0.3f, 0.8f}, {-0.3f, 0.3f}, {-0.8f, 0.3f}, {-0.8f, -0.3f}, {-0.3f, -0.3f}};
 Pts shieldShape() {
+  // Flat top, straight shoulders, then a rounded taper to the point.
   Pts p = {{-0.75f, -0.8f}, {0.75f, -0.8f}};
   for (int i = 0; i <= 12; ++i) {
     float t = i / 12.f;
-    p.push_back({0.75f * (1 - t) * (1 - t * 0.2f), -0.8f + 0.6f * t + 1.0f * t * t});
+    p.push_back({0.75f * (1 - t * t), -0.8f + 1.7f * t});
   }
   for (int i = 12; i >= 0; --i) {
     float t = i / 12.f;
-    p.push_back({-0.75f * (1 - t) * (1 - t * 0.2f), -0.8f + 0.6f * t + 1.0f * t * t});
+    p.push_back({-0.75f * (1 - t * t), -0.8f + 1.7f * t});
   }
   return p;
 }
