@@ -288,7 +288,7 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
     std::signal(SIGTERM, OnStopSignal);
 
     bool quit = false;
-    auto dispatch = [&](const PlatformEvent& e) {
+    auto dispatchOne = [&](const PlatformEvent& e) {
         switch (e.type) {
             case EventType::KeyDown: form.FormKeyDown(e.key, e.shift); break;
             case EventType::KeyUp: form.FormKeyUp(e.key, e.shift); break;
@@ -300,6 +300,14 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
             case EventType::Quit: quit = true; break;
             case EventType::Resized: form.FormResize(); break;
             default: break;
+        }
+    };
+    // An error no handler caught is reported as the application reported it; the game goes on.
+    auto dispatch = [&](const PlatformEvent& e) {
+        try {
+            dispatchOne(e);
+        } catch (const std::exception& ex) {
+            log.AddLine(ex.what());
         }
     };
     auto pump = [&] {
@@ -332,7 +340,11 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
         };
         const std::string s1 = pick(start.randomShip1, start.ship1);
         const std::string s2 = pick(start.randomShip2, start.ship2);
-        form.StartGame(static_cast<uint8_t>(start.mode), start.difficulty, s1, s2, start.two);
+        try {
+            form.StartGame(static_cast<uint8_t>(start.mode), start.difficulty, s1, s2, start.two);
+        } catch (const std::exception& ex) {
+            log.AddLine(ex.what());
+        }
     }
 
     size_t nextEvent = 0;

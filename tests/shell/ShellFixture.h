@@ -101,6 +101,8 @@ inline void WriteBasicData(const TempFolder& dir) {
     dir.Write("Maps/Space.map",
               "{?WORLD\nobject=Planet\nvector=(-300000000,0,0);\nEND}\n");
     dir.Write("Textures/Back.dib", TinyBitmap());
+    dir.Write("Settings.ini", "[Player0]\r\nUP=38\r\nLEFT=37\r\nRIGHT=39\r\nSHOOT=90\r\n"
+                              "[Player1]\r\nUP=87\r\nLEFT=65\r\nRIGHT=68\r\nSHOOT=17\r\n");
 }
 
 struct ShellGame {
