@@ -2,7 +2,7 @@
 # Installs every Debian package the build, the game and the tests need, skipping what is there.
 set -euo pipefail
 PKGS=(
-  build-essential cmake pkg-config
+  build-essential make cmake pkg-config
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libepoxy-dev libjpeg62-turbo-dev
   libenet-dev libsimpleini-dev nlohmann-json3-dev
   libgtest-dev googletest libbenchmark-dev
