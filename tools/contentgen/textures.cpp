@@ -572,8 +572,6 @@ Image loading() {
   Mask sub = textMask(fonts().display, 20, "PREPARING SECTOR");
   composite(img, sub, hex(0x9ad8ff), 256 - sub.w / 2, 350 - sub.h / 2);
   for (Rgb& q : img.px) q = {clamp01(q.r), clamp01(q.g), clamp01(q.b)};
-  // The game maps the background quad with the picture's top row at the bottom of the screen.
-  img.flipVertical();
   return img;
 }
 
