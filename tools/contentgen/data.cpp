@@ -60,13 +60,14 @@ struct ShipStats {
 };
 
 // The flame particle is centred flame + 80 + EnginePos.X behind the ship's centre,
-// so EnginePos.X is chosen to put it just behind each hull's tail.
+// so EnginePos.X is chosen to put it just behind each hull's tail. The flame size also sets the
+// streak speed (size / 10 units per ms), so small sizes keep the trail close to the ship.
 const ShipStats kStats[] = {
-    {250, 0, 0, -36, 0, 600, 400, 50, 0, -75, 0, 100, 100, "Average", "Average", "Single laser", "Average"},
-    {180, 1, 0, -22, 14, 850, 460, 40, 0, -68, 0, 70, 90, "Good", "Excellent", "Twin, alternating", "Weak"},
-    {400, 1, 1, -16, 22, 420, 300, 60, 1, -88, 14, 170, 140, "Poor", "Poor", "Twin, together", "Excellent"},
-    {220, 0, 0, -40, 0, 650, 650, 70, 1, -98, 9, 80, 80, "Excellent", "Good", "Single laser", "Weak"},
-    {300, 1, 1, -6, 27, 550, 380, 45, 0, -72, 0, 120, 120, "Average", "Average", "Twin, wide", "Good"},
+    {250, 0, 0, -36, 0, 600, 400, 18, 0, -43, 0, 100, 100, "Average", "Average", "Single laser", "Average"},
+    {180, 1, 0, -22, 14, 850, 460, 15, 0, -43, 0, 70, 90, "Good", "Excellent", "Twin, alternating", "Weak"},
+    {400, 1, 1, -16, 22, 420, 300, 22, 1, -50, 14, 170, 140, "Poor", "Poor", "Twin, together", "Excellent"},
+    {220, 0, 0, -40, 0, 650, 650, 25, 1, -53, 9, 80, 80, "Excellent", "Good", "Single laser", "Weak"},
+    {300, 1, 1, -6, 27, 550, 380, 18, 0, -45, 0, 120, 120, "Average", "Average", "Twin, wide", "Good"},
 };
 
 std::string shipFile(const ShipInfo& s, const ShipStats& k) {
