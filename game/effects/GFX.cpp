@@ -180,18 +180,12 @@ void TGFX::EffectParticle(const Vec3& p, const Vec3& a, int texture, int kind, b
 
 void TGFX::Flash(const Vec3& p, const Vec3& a, int texture, int size, int life, int r, int g, int b,
                  int tr, int tg, int tb) {
-    auto& engine = *form_.Engine->Actors->ParticleEngine;
-    const int i = engine.AddParticle();
-    auto& q = engine.Particles[i];
-    q.Pos = p;
-    q.Rot = a;
-    q.Color = Vec3(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b));
-    q.TargetColor = Vec3(static_cast<float>(tr), static_cast<float>(tg), static_cast<float>(tb));
-    q.Life = static_cast<float>(life);
+    Particle(p, Vec3(0, 0, 0), texture, size, life, r, g, b, tr, tg, tb);
+    auto& q = form_.Engine->Actors->ParticleEngine->Particles.back();
     const float s = static_cast<float>(size);
-    q.Size = Vec3(s, s, s);
+    q.Rot = a;
+    q.Size.z = s;
     q.TargetSize = Vec3(s / 2, s / 2, s / 2);
-    q.TextureId = texture;
 }
 
 void TGFX::Particle(const Vec3& p, const Vec3& velocity, int texture, int size, int life, int r,
