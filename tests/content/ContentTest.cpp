@@ -426,6 +426,17 @@ TEST(ContentGenerator, TwoRunsGiveTheSameBytes) {
   for (const char* sheet : {"textures.png", "meshes.png"}) EXPECT_EQ(readFile(a.path / "sheets" / sheet).substr(1, 3), "PNG");
 }
 
+TEST(ContentGenerator, RebuildingKeepsThePlayersSettingsAndScores) {
+  Scratch s;
+  fs::create_directories(s.path / "data");
+  std::ofstream(s.path / "data" / "Settings.ini") << "[Options]\nMaster=2\n";
+  std::ofstream(s.path / "data" / "Highscore") << "[Arcade_0]\nName0=Mine\nScore0=99999\n";
+  ASSERT_EQ(run(kGenerator.string() + " --out " + (s.path / "data").string()), 0);
+  EXPECT_EQ(readFile(s.path / "data" / "Settings.ini"), "[Options]\nMaster=2\n");
+  EXPECT_EQ(readFile(s.path / "data" / "Highscore"), "[Arcade_0]\nName0=Mine\nScore0=99999\n");
+  EXPECT_TRUE(fs::exists(s.path / "data" / "Data" / "Ships" / "Ship1.txt"));
+}
+
 TEST(ContentGenerator, FailsClearlyWhenItCannotWrite) {
   Scratch s;
   std::ofstream(s.path / "blocker") << "a file where a folder should be";

@@ -23,6 +23,8 @@ class Output {
   explicit Output(std::filesystem::path root) : root_(std::move(root)) {}
   std::filesystem::path resolve(const std::string& gamePath) const;
   void write(const std::string& gamePath, const std::string& bytes);
+  // For files the game itself changes (settings, scores): an existing one is the player's and stays.
+  void writeOnce(const std::string& gamePath, const std::string& bytes);
   void copyFile(const std::string& gamePath, const std::filesystem::path& source);
   const std::filesystem::path& root() const { return root_; }
   const std::vector<std::string>& written() const { return written_; }

@@ -173,8 +173,8 @@ std::string highscoreFile() {
 void makeDataFiles(Output& out, const std::vector<LevelInfo>& levels, const std::vector<ShipInfo>& ships) {
   for (size_t i = 0; i < ships.size(); ++i) out.write(ships[i].file, shipFile(ships[i], kStats[i % 5]));
   for (const LevelInfo& L : levels) out.write("\\Data\\Maps\\" + L.id + ".ini", levelFile(L));
-  out.write("\\Settings.ini", settingsFile());
-  out.write("\\Highscore", highscoreFile());
+  out.writeOnce("\\Settings.ini", settingsFile());
+  out.writeOnce("\\Highscore", highscoreFile());
 }
 
 void copyFonts(Output& out) {

@@ -36,6 +36,15 @@ void Output::write(const std::string& gamePath, const std::string& bytes) {
   written_.push_back(gamePath);
 }
 
+void Output::writeOnce(const std::string& gamePath, const std::string& bytes) {
+  std::error_code ec;
+  if (fs::exists(resolve(gamePath), ec)) {
+    written_.push_back(gamePath);
+    return;
+  }
+  write(gamePath, bytes);
+}
+
 void Output::copyFile(const std::string& gamePath, const fs::path& source) {
   std::ifstream in(source, std::ios::binary);
   if (!in) throw Failure("missing package file " + source.string());
