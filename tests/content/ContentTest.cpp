@@ -166,7 +166,9 @@ TEST(Content, SettingsAndHighScores) {
         EXPECT_FALSE(t["Name" + std::to_string(i)].empty());
         long score = std::stol(t["Score" + std::to_string(i)]);
         EXPECT_GT(score, 0);
-        if (previous >= 0) EXPECT_LE(score, previous) << mode << d << " place " << i;
+        if (previous >= 0) {
+          EXPECT_LE(score, previous) << mode << d << " place " << i;
+        }
         previous = score;
       }
     }

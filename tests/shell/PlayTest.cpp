@@ -98,7 +98,9 @@ TEST(StartGame, Backgrounds) {
         game.form.StartGame(0, 1, "\\Data\\Ships\\Ship1.txt", "", 0);
         EXPECT_EQ(game.form.FindObject("Planet") >= 0, c.planet);
         EXPECT_EQ(game.form.FindObject("BackGroundImage") >= 0, c.quad);
-        if (!c.planet) EXPECT_TRUE(game.Logged("SETTING BACKGROUND TO: \\Textures\\Back.dib"));
+        if (!c.planet) {
+            EXPECT_TRUE(game.Logged("SETTING BACKGROUND TO: \\Textures\\Back.dib"));
+        }
     }
 }
 
