@@ -142,7 +142,7 @@ void TMainForm::GameTimerTimer(int LagCount) {
         }
     }
     if (SessionClock != -1) SessionClock += LagCount;
-    // Message lines age only while a session is open; sessions come with the network code.
+    if (SessionOpen()) AgeChatLines(LagCount);
     LastLag = LagCount;
     FrameTime = static_cast<float>(LagCount) * TimeScale;
     if (Joystick) Joystick->Poll();
@@ -156,6 +156,7 @@ void TMainForm::GameTimerTimer(int LagCount) {
         Engine->Render(FrameTime);
         Engine->EndScene();
         if (Menu) Menu->UpdateAndDraw(FrameTime);
+        DrawChatLines();
         Engine->Flip();
     } catch (const std::exception& e) {
         // What no caller caught is reported the way the application reported it, and play goes on.
@@ -165,7 +166,45 @@ void TMainForm::GameTimerTimer(int LagCount) {
 
 void TMainForm::NetworkTimerTimer() {}
 
+void TMainForm::AddChatLine(const std::string& text) {
+    if (!ChatLines[5].Text.empty()) {
+        for (int i = 0; i < 5; ++i) ChatLines[i] = ChatLines[i + 1];
+        ChatLines[5] = {5000, text};
+        return;
+    }
+    for (auto& line : ChatLines) {
+        if (line.Text.empty()) {
+            line = {5000, text};
+            return;
+        }
+    }
+}
+
+void TMainForm::AgeChatLines(int ms) {
+    for (auto& line : ChatLines) line.Time -= static_cast<float>(ms);
+    if (ChatLines[0].Time < 0) {
+        for (int i = 0; i < 5; ++i) ChatLines[i] = ChatLines[i + 1];
+        ChatLines[5] = {};
+    }
+}
+
+void TMainForm::DrawChatLines() {
+    ICanvas& canvas = Surface().Canvas();
+    canvas.SetBrushStyle(BrushStyle::Clear);
+    canvas.SetFontName("Arial");
+    canvas.SetFontBold(false);
+    canvas.SetFontSize(12);
+    canvas.SetFontSize(8);
+    canvas.SetFontColor(CanvasRGB(255, 255, 255));
+    const int height = Surface().Height();
+    for (int i = 0; i < 6; ++i)
+        if (!ChatLines[i].Text.empty()) canvas.TextOut(10, height - 16 - 16 * i, ChatLines[i].Text);
+    canvas.Release();
+}
+
 void TMainForm::FormClose() {
+    // Settings that were never read hold nothing of the player's: writing them would lose theirs.
+    if (!settingsLoaded_) return;
     try {
         SaveSettings(DataDir + "\\Settings.ini");
     } catch (...) {

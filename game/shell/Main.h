@@ -132,6 +132,11 @@ public:
     void SetDefaultKeys();
     void ApplyControls(int player, float dt);
 
+    // --- message lines
+    void AddChatLine(const std::string& text);
+    void AgeChatLines(int ms);
+    void DrawChatLines();
+
     // --- settings
     void LoadSettings(const std::string& path);
     void SaveSettings(const std::string& path);
@@ -207,6 +212,7 @@ public:
     std::string IntroMovie;
 
 private:
+    bool settingsLoaded_ = false;
     IPlatform& platform_;
     TLogForm& log_;
     GameOptions options_;

@@ -34,6 +34,7 @@ void TMainForm::LoadSettings(const std::string& path) {
     if (Players[0]->PlayerName.empty()) Players[0]->PlayerName = "Player";
     NetShipFile = ini.ReadString("Network", "PlayerShip", "");
     Menu->ServerName = ini.ReadString("Network", "ServerName", "Driftlance 2");
+    settingsLoaded_ = true;
     PlayMusic(SoundTrack);
     // The intro movie needs a movie player this platform does not have yet; it is skipped.
 }

@@ -9,17 +9,11 @@
 #include "engine/World.h"
 #include "game/menu/Menu.h"
 #include "game/shell/App.h"
+#include "platform/IniFile.h"
 #include "tests/shell/ShellFixture.h"
 
 namespace dl2::shelltest {
 namespace {
-
-std::vector<std::string> Without(const std::vector<std::string>& lines, const std::string& prefix) {
-    std::vector<std::string> out;
-    for (const auto& l : lines)
-        if (l.rfind(prefix, 0) != 0) out.push_back(l);
-    return out;
-}
 
 TEST(Startup, LogLinesInOrder) {
     TempFolder dir;
@@ -209,6 +203,59 @@ TEST(Script, ParsesEventsAndRejectsBadLines) {
             EXPECT_NE(std::string(e.what()).find("line 2"), std::string::npos) << e.what();
         }
     }
+}
+
+}  // namespace
+}  // namespace dl2::shelltest
+
+namespace dl2::shelltest {
+namespace {
+
+TEST(MessageLines, PushOutAndAgeOneAtATime) {
+    TempFolder dir;
+    ShellGame game(dir.Path());
+    auto& form = game.form;
+    for (int i = 1; i <= 7; ++i) form.AddChatLine("notice " + std::to_string(i));
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(form.ChatLines[i].Text, "notice " + std::to_string(i + 2));
+    form.AgeChatLines(4999);
+    EXPECT_EQ(form.ChatLines[0].Text, "notice 2");
+    form.AgeChatLines(2);  // all expired: one leaves per call
+    EXPECT_EQ(form.ChatLines[0].Text, "notice 3");
+    EXPECT_TRUE(form.ChatLines[5].Text.empty());
+    for (int i = 0; i < 5; ++i) form.AgeChatLines(1);
+    for (const auto& line : form.ChatLines) EXPECT_TRUE(line.Text.empty());
+
+    form.AddChatLine("hello");
+    auto& canvas = game.platform.Recording().canvas;
+    canvas.calls.clear();
+    form.DrawChatLines();
+    ASSERT_FALSE(canvas.calls.empty());
+    EXPECT_EQ(canvas.calls[0].text, "hello");
+    EXPECT_EQ(canvas.calls[0].y, 556 - 16);
+    EXPECT_EQ(canvas.calls[0].fontName, "Arial");
+    EXPECT_EQ(canvas.calls[0].fontSize, 8);
+}
+
+TEST(Closing, SettingsAreSavedOnlyWhenTheyWereRead) {
+    TempFolder dir;
+    dir.Write("Settings.ini", "[Options]\nMaster=2\nSound=3\n[Player0]\nUP=87\n");
+    {
+        ShellGame game(dir.Path());
+        game.form.MasterVolume = 4;
+        game.form.FormClose();
+    }
+    TIniFile saved(dir.Path() + "/Settings.ini");
+    EXPECT_EQ(saved.ReadInteger("Options", "Master", 0), 4);
+    EXPECT_EQ(saved.ReadInteger("Options", "Sound", 0), 3);
+    EXPECT_EQ(saved.ReadInteger("Player0", "UP", 0), 87);
+
+    // A start-up that broke before the settings were read must not overwrite them with blanks.
+    HeadlessPlatform platform;
+    TLogForm log;
+    TMainForm form(platform, log, ShellGame::Options(dir.Path(), 1));
+    form.FormShow({"driftlance2"}, "/x");
+    form.FormClose();
+    EXPECT_EQ(TIniFile(dir.Path() + "/Settings.ini").ReadInteger("Options", "Master", 0), 4);
 }
 
 }  // namespace
