@@ -380,6 +380,8 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
         }
         if (form.GameTimerEnabled) form.GameTimerTimer(lag);
         ++frames;
+        // A minimised window draws nothing and has no vsync to wait on: do not spin the processor.
+        if (cl.tickMs == 0 && !platform->Surface().CanDraw()) platform->SleepMs(10);
         if (cl.tickMs > 0) virtualMs += static_cast<uint64_t>(cl.tickMs);
         if (now() - lastNetwork >= 100) {
             lastNetwork = now();
