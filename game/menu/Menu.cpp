@@ -54,8 +54,12 @@ void TGameMenu::HandleKey(int k) {
     const int count = static_cast<int>(items.size());
     if (k == 0 && count > 0) Selected = (Selected + count - 1) % count;
     if (k == 1 && count > 0) Selected = (Selected + 1) % count;
-    if (Screen == 90 && k == 5) {
-        HideMenu();
+    if (k == 5) {
+        // Back: from the pause screen into the game, from any other screen to the main menu.
+        if (Screen == 90)
+            HideMenu();
+        else if (Screen != 0)
+            ShowScreen(0);
         return;
     }
     if (k != 4) return;
