@@ -265,3 +265,35 @@ TEST(Harness, ScriptedThrustGivesTheFormulaVelocity) {
 
 }  // namespace
 }  // namespace dl2::shelltest
+
+namespace dl2::shelltest {
+namespace {
+
+TEST(MenuFlow, StartPauseAndLeaveAGameWithTheKeyboard) {
+    TempFolder dir;
+    WriteBasicData(dir);
+    ShellGame game(dir.Path());
+    auto& form = game.form;
+    EXPECT_EQ(form.Menu->Screen, 0);
+    form.FormKeyDown(13, 0);  // START GAME
+    EXPECT_TRUE(form.GameRunning);
+    EXPECT_FALSE(form.Menu->MenuActive);
+    EXPECT_EQ(form.Players[0]->Data.ShipFile, "\\Data\\Ships\\Ship1.txt");
+    form.FormKeyDown(27, 0);  // pause
+    EXPECT_EQ(form.Menu->Screen, 90);
+    form.FormKeyDown(27, 0);  // back into the game
+    EXPECT_FALSE(form.Menu->MenuActive);
+    form.FormKeyDown(27, 0);
+    form.FormKeyDown(40, 0);  // EXIT GAME
+    form.FormKeyDown(32, 0);
+    EXPECT_FALSE(form.GameRunning);
+    EXPECT_EQ(form.Menu->Screen, 0);
+    EXPECT_TRUE(form.Engine->World->Objects.empty() ||
+                form.FindObject(form.Players[0]->ObjectName) < 0);
+    form.FormKeyDown(40, 0);  // QUIT
+    form.FormKeyDown(13, 0);
+    EXPECT_TRUE(form.CloseRequested);
+}
+
+}  // namespace
+}  // namespace dl2::shelltest
