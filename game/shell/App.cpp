@@ -261,7 +261,10 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
 
     std::unique_ptr<IPlatform> platform;
     if (cl.headless) {
-        platform = std::make_unique<HeadlessPlatform>();
+        auto headless = std::make_unique<HeadlessPlatform>();
+        // Nobody looks at the calls of a headless run: count them, keep nothing.
+        headless->Recording().SetCountOnly(true);
+        platform = std::move(headless);
     } else {
         try {
             const std::string dataDir = cl.dataDir.empty()
