@@ -297,3 +297,30 @@ TEST(MenuFlow, StartPauseAndLeaveAGameWithTheKeyboard) {
 
 }  // namespace
 }  // namespace dl2::shelltest
+
+namespace dl2::shelltest {
+namespace {
+
+TEST(Harness, SameSeedSameGame) {
+    TempFolder dir;
+    WriteBasicData(dir);
+    dir.Write("Data/Maps/Level2.txt", "[Map]\nMap2D=\\Textures\\Back.dib\n[Lights]\nLight1_R=99\n");
+    dir.Write("fly.txt", "0 key down 38\n200 key down 37\n700 key up 37\n1500 key up 38\n");
+    auto run = [&](const std::string& seed) {
+        std::ostringstream out, err;
+        EXPECT_EQ(RunDriftlance({"driftlance2", "--headless", "--tick", "16", "--frames", "150",
+                                 "--data", dir.Path(), "--seed", seed, "--start", "3",
+                                 "--script", dir.Path() + "/fly.txt", "--dump-state"},
+                                out, err),
+                  0);
+        return out.str();
+    };
+    const std::string a = run("11"), b = run("11");
+    EXPECT_EQ(a, b);
+    const auto j = nlohmann::json::parse(a);
+    EXPECT_EQ(j["mode"], 3);
+    EXPECT_EQ(j["players"][1]["isBot"], true);
+}
+
+}  // namespace
+}  // namespace dl2::shelltest
