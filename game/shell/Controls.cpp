@@ -108,7 +108,8 @@ bool TMainForm::JoystickBindingDown(int32_t code) const {
 void TMainForm::ApplyControls(int player, float dt) {
     TPlayerShip& ship = *Players[player];
     const TPlayerControls& c = Controls[player];
-    if (c.UpHeld)
+    // A wreck waiting to respawn stays still, whatever keys are held.
+    if (c.UpHeld && !ship.Dead)
         ship.Thrust(dt);
     else
         ship.Thrusting = false;

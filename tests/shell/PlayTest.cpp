@@ -324,3 +324,22 @@ TEST(Harness, SameSeedSameGame) {
 
 }  // namespace
 }  // namespace dl2::shelltest
+
+namespace dl2::shelltest {
+namespace {
+
+TEST(Controls, AWreckIgnoresTheThrustKey) {
+    Playing p;
+    auto& ship = *p.Form().Players[0];
+    ship.Explode();
+    p.Form().FormKeyDown(kUp, 0);
+    p.Form().FormKeyDown(kLeft, 0);
+    for (int i = 0; i < 10; ++i) p.Form().GameTimerTimer(16);
+    EXPECT_TRUE(ship.Dead);
+    EXPECT_EQ(ship.Velocity, Vec3());
+    EXPECT_EQ(ship.Position, Vec3());
+    EXPECT_EQ(ship.Rotation, Vec3());
+}
+
+}  // namespace
+}  // namespace dl2::shelltest
