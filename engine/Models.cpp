@@ -24,13 +24,7 @@ void TVorak3D_Models::Draw(ISurface& surface, TVorak3D_Textures& textures, int r
                 if (r.Index < 0 || size_t(r.Index) >= m.Vertices.size()) continue;
                 buffer[n++] = MakeVertex(m.Vertices[size_t(r.Index)], normal, r.tu, r.tv);
             }
-            if (renderMode == 0 || renderMode == 1) textures.SelectTexture(p.TextureId);
-            dev.SetRenderState(D3DRS_CULLMODE, uint32_t(p.Cull));
-            dev.SetRenderState(D3DRS_ALPHABLENDENABLE, p.Alpha ? 1 : 0);
-            if (p.Alpha) {
-                dev.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
-                dev.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-            }
+            ApplyPolygonStates(dev, textures, p, renderMode);
             if (renderMode == 2) {
                 dev.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
                 dev.SetRenderState(D3DRS_AMBIENT, RGBColor(255, 150, 0));

@@ -10,6 +10,17 @@
 
 namespace dl2 {
 
+void ApplyPolygonStates(IRenderDevice& dev, TVorak3D_Textures& textures,
+                        const TVorak3D_Polygon& p, int renderMode) {
+    if (renderMode == 0 || renderMode == 1) textures.SelectTexture(p.TextureId);
+    dev.SetRenderState(D3DRS_CULLMODE, uint32_t(p.Cull));
+    dev.SetRenderState(D3DRS_ALPHABLENDENABLE, p.Alpha ? 1 : 0);
+    if (p.Alpha) {
+        dev.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+        dev.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    }
+}
+
 namespace {
 
 constexpr int kMaxCorners = 11;
@@ -311,13 +322,7 @@ void TVorak3D_World::Draw(ISurface& surface, TVorak3D_Textures& textures, int re
                 buffer[n++] = VertexWorld{v.x,  v.y,  v.z,  normal.x, normal.y, normal.z,
                                           r.tu, r.tv, r.tu, r.tv,     0.0f,     0.0f};
             }
-            if (renderMode == 0 || renderMode == 1) textures.SelectTexture(p.TextureId);
-            dev.SetRenderState(D3DRS_CULLMODE, uint32_t(p.Cull));
-            dev.SetRenderState(D3DRS_ALPHABLENDENABLE, p.Alpha ? 1 : 0);
-            if (p.Alpha) {
-                dev.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
-                dev.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-            }
+            ApplyPolygonStates(dev, textures, p, renderMode);
             if (renderMode == 2) {
                 dev.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
                 uint32_t debug = RGBColor(100, 100, 255);

@@ -50,6 +50,10 @@ struct TVorak3D_Object : TStaticObject {
     uint8_t WaveFlags = 0;
 };
 
+// Texture (modes 0 and 1), cull mode and additive blending of one polygon; shared with models.
+void ApplyPolygonStates(IRenderDevice& dev, TVorak3D_Textures& textures,
+                        const TVorak3D_Polygon& p, int renderMode);
+
 enum class WorldSection { World, Object };
 
 class TVorak3D_World {
