@@ -305,7 +305,8 @@ void TMainForm::UpdateGame(float dt) {
         if (ship.Active) ship.Update(dt);
     }
     if (SessionOpen())
-        for (auto& remote : NetPlayers->Ships) remote->Update(dt);
+        for (auto& remote : NetPlayers->Players)
+            if (remote.Ship->Loaded) remote.Ship->Update(dt);
     for (int i = static_cast<int>(Enemies.size()) - 1; i >= 0; --i) Enemies[i]->Update(dt);
     Projectiles->Update(dt);
     CheckProjectileHits();
