@@ -11,6 +11,9 @@
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
+
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -36,12 +39,26 @@ namespace {
 
 std::atomic<bool> g_stopRequested{false};  // set from a signal handler: the only process-wide flag
 
-void OnStopSignal(int) { g_stopRequested = true; }
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+// Loading does not look at the flag: whatever is still running a second later ends as the
+// signal's default would have ended it.
+void OnStopSignal(int sig) {
+    g_stopRequested = true;
+    g_stopSignal = sig;
+    alarm(1);
+}
+
+void OnStopOverdue(int) {
+    const int sig = g_stopSignal ? int(g_stopSignal) : SIGTERM;
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
 
 const char* const kUsage =
     "valid options: -dev, --data DIR, --headless, --frames N, --tick MS, --seed N, --print-log, "
     "--screenshot FILE.png, --start MODE[:DIFFICULTY[:SHIP1[:SHIP2[:TWO]]]], --script FILE, "
-    "--dump-state, --dump-map FILE, --dump-mesh FILE";
+    "--dump-state, --dump-map FILE, --dump-mesh FILE, --max-fps N";
 
 struct CommandLine {
     std::string dataDir;
@@ -57,6 +74,7 @@ struct CommandLine {
     std::string scriptFile;
     bool dumpState = false;
     std::string dumpMap, dumpMesh;
+    long long maxFps = -1;  // -1: paced to the display where the swap does not wait for it
 };
 
 long long ParseNumber(const std::string& option, const std::string& text, long long min) {
@@ -100,6 +118,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         else if (a == "--dump-state") cl.dumpState = true;
         else if (a == "--dump-map") cl.dumpMap = value();
         else if (a == "--dump-mesh") cl.dumpMesh = value();
+        else if (a == "--max-fps") cl.maxFps = ParseNumber(a, value(), 0);
         else throw std::runtime_error("unknown option '" + a + "'");
     }
     return cl;
@@ -386,6 +405,10 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
     if (!cl.dumpMap.empty()) return RunDumpMap(cl.dumpMap, out);
     if (!cl.dumpMesh.empty()) return RunDumpMesh(cl.dumpMesh, out);
 
+    std::signal(SIGALRM, OnStopOverdue);
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+
     std::unique_ptr<IPlatform> platform;
     if (cl.headless) {
         auto headless = std::make_unique<HeadlessPlatform>();
@@ -413,9 +436,8 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
     options.HasSeed = cl.hasSeed;
     options.Seed = cl.seed;
     TMainForm form(*platform, log, options);
-
-    std::signal(SIGINT, OnStopSignal);
-    std::signal(SIGTERM, OnStopSignal);
+    // Reading every frame back costs a copy of the frame; only a screenshot needs it.
+    platform->Surface().KeepFrames(!cl.screenshot.empty());
 
     bool quit = false;
     auto dispatchOne = [&](const PlatformEvent& e) {
@@ -477,6 +499,22 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
         }
     }
 
+    // Frame pacing: where the swap does not wait for the display, sleep to the refresh rate.
+    // Game time still comes from the clock; a --tick run is a replay and runs uncapped.
+    long long maxFps = cl.maxFps;
+    if (maxFps < 0) {
+        maxFps = 0;
+        if (!cl.headless && cl.tickMs == 0 && !platform->SwapWaitsForDisplay()) {
+            const int refresh = platform->RefreshRate();
+            maxFps = refresh > 0 ? refresh : 60;
+        }
+    }
+    using PaceClock = std::chrono::steady_clock;
+    const auto framePeriod = maxFps > 0 ? std::chrono::duration_cast<PaceClock::duration>(
+                                              std::chrono::duration<double>(1.0 / double(maxFps)))
+                                        : PaceClock::duration::zero();
+    auto nextFrameAt = PaceClock::now();
+
     size_t nextEvent = 0;
     long long frames = 0;
     uint64_t lastTick = now();
@@ -520,6 +558,14 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
         // A minimised window draws nothing and has no vsync to wait on: do not spin the processor.
         if (cl.tickMs == 0 && !platform->Surface().CanDraw()) platform->SleepMs(10);
         if (cl.tickMs > 0) virtualMs += static_cast<uint64_t>(cl.tickMs);
+        if (maxFps > 0) {
+            nextFrameAt += framePeriod;
+            const auto t = PaceClock::now();
+            if (nextFrameAt > t)
+                std::this_thread::sleep_until(nextFrameAt);
+            else if (t - nextFrameAt > framePeriod)
+                nextFrameAt = t;  // fell behind: do not race to catch up
+        }
         if (now() - lastNetwork >= 100) {
             lastNetwork = now();
             form.NetworkTimerTimer();
