@@ -65,7 +65,7 @@ public:
     void Explode();
     void Spawn();
     void ResetBot();
-    void BotThink(float) {}
+    void BotThink(float dt);
     void CheckHits() {}
     void CheckPowerups() {}
 

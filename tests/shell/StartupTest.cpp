@@ -175,6 +175,9 @@ TEST(CommandLine, DumpStateHasExactlyTheAgreedKeys) {
     std::vector<std::string> expected = {"mode",   "difficulty", "running", "frames", "clockMs",
                                          "players", "objects", "lightsInUse", "enemies",
                                          "projectiles", "powerups", "particles"};
+    for (const char* k : {"waveNumber", "wavePhase", "waveTimer", "playTime", "getReady", "menuActive",
+                          "menuScreen"})
+        expected.push_back(k);
     std::sort(keys.begin(), keys.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(keys, expected);
@@ -183,7 +186,8 @@ TEST(CommandLine, DumpStateHasExactlyTheAgreedKeys) {
     ASSERT_EQ(j["players"].size(), 2u);
     for (const char* k : {"name", "shipFile", "shipName", "active", "dead", "isBot", "position",
                           "velocity", "rotation", "spin", "speed", "hull", "shield", "lives",
-                          "score", "deaths", "weaponKind", "weaponLevel", "thrusting", "overspeed"})
+                          "score", "deaths", "weaponKind", "weaponLevel", "thrusting", "overspeed",
+                          "survivalTime", "botState", "botTarget"})
         EXPECT_TRUE(j["players"][0].contains(k)) << k;
 }
 
