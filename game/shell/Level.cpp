@@ -7,6 +7,7 @@
 #include "engine/V3DActors.h"
 #include "engine/World.h"
 #include "game/menu/Menu.h"
+#include "game/network/Network.h"
 #include "game/objects/Enemeys.h"
 #include "game/objects/PlayerShip.h"
 #include "game/objects/Powerups.h"
@@ -27,6 +28,9 @@ const char* const kNamedMeshSuffix = ";\\Textures\\Test.jpg;Scale(10000,10000,10
 void TMainForm::StartGame(uint8_t mode, int difficulty, const std::string& ship1, std::string ship2,
                           int twoPlayers) {
     for (int i = static_cast<int>(Enemies.size()) - 1; i >= 0; --i) RemoveEnemy(i);
+    // Shots and power-ups of an earlier game (their lights and meshes) go before the level does.
+    Projectiles->Clear();
+    Powerups->Clear();
     Engine->UnloadLevel();
     ResetCamera();
 

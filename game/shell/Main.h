@@ -127,6 +127,7 @@ public:
     void DropRandomPowerups();
     void GameOver();
     void EndGame();
+    void CheckProjectileHits();
 
     // --- play controls
     void FormKeyDown(uint32_t Key, uint32_t Shift);

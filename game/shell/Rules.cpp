@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "game/menu/Menu.h"
+#include "game/network/Network.h"
 #include "game/objects/Enemeys.h"
 #include "game/objects/PlayerShip.h"
 #include "game/objects/Powerups.h"
@@ -90,10 +91,13 @@ void TMainForm::UpdateGame(float dt) {
         if (!Menu->MenuActive && ship.Active) ApplyControls(i, dt);
         if (ship.Active) ship.Update(dt);
     }
+    if (SessionOpen())
+        for (auto& remote : NetPlayers->Ships) remote->Update(dt);
     // Last to first: an enemy that is destroyed may leave the list, pieces join at its end.
     for (int i = static_cast<int>(Enemies.size()) - 1; i >= 0; --i)
         if (i < static_cast<int>(Enemies.size())) Enemies[i]->Update(dt);
     Projectiles->Update(dt);
+    CheckProjectileHits();
     Powerups->Update(dt);
     if (!Menu->MenuActive) {
         if (WaveTimer >= 0) WaveTimer -= dt;
@@ -164,7 +168,12 @@ bool TMainForm::DropDue() {
     return range <= 1 || Rng.Next(range) == 0;
 }
 
-void TMainForm::DropRandomPowerups() {}
+void TMainForm::DropRandomPowerups() {
+    // Two at the wrapping corner of the field: one of any kind, and a weapon.
+    const Vec3 corner(0, 580, 580), still(0, 0, 0);
+    Powerups->Drop(corner, still);
+    Powerups->Add(corner, still, -1, Rng.Next(6));
+}
 
 void TMainForm::GameOver() {
     TPlayerShip& p1 = *Players[0];
@@ -204,6 +213,8 @@ void TMainForm::EndGame() {
     Players[1]->Clear();
     for (int i = static_cast<int>(Enemies.size()) - 1; i >= 0; --i) RemoveEnemy(i);
     Projectiles->Clear();
+    // Power-ups go with the game too; left over, they would wait unseen for the next one.
+    Powerups->Clear();
     SetBackground("");
     Engine->UnloadLevel();
 }

@@ -80,10 +80,13 @@ TEST(Survival, BatchesComeOnTheClockWhateverIsLeft) {
     EXPECT_EQ(g.Count(1), 2);
     EXPECT_EQ(g.form().WaveNumber, 1);
     EXPECT_FLOAT_EQ(g.form().WaveTimer, 30000);
+    // Rocks left on the field do not hold the next batch back.
     g.Run(29990);
-    EXPECT_EQ(g.Count(1), 2);
+    EXPECT_EQ(g.form().WaveNumber, 1);
+    g.KillAll();
+    g.form().SpawnEnemy(g.form().RockTexture, g.form().Meshes.RockLarge.Index, 1);
     g.Run(10);
-    EXPECT_EQ(g.Count(1), 5);
+    EXPECT_EQ(g.Count(1), 4);
     EXPECT_EQ(g.form().WaveNumber, 2);
     EXPECT_FLOAT_EQ(g.form().WaveTimer, 40000);
     g.KillAll();
@@ -93,6 +96,7 @@ TEST(Survival, BatchesComeOnTheClockWhateverIsLeft) {
     EXPECT_EQ(g.Count(1), 4);
     EXPECT_FLOAT_EQ(g.form().WaveTimer, 50000);
     // Survival time follows the clock of the game while the ship lives.
+    EXPECT_FALSE(g.form().Players[0]->Dead);
     EXPECT_EQ(g.form().Players[0]->SurvivalTime, 70010);
 }
 
