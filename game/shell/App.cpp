@@ -205,9 +205,19 @@ nlohmann::json DumpState(TMainForm& form, long long frames, uint64_t clockMs) {
                            {"berzerkTime", p->BerzerkTime},
                            {"respawnTime", p->RespawnTime},
                            {"spawnProtectTime", p->SpawnProtectTime},
-                           {"shieldFlashTime", p->ShieldFlashTime}});
+                           {"shieldFlashTime", p->ShieldFlashTime},
+                           {"survivalTime", p->SurvivalTime},
+                           {"botState", p->Bot.State},
+                           {"botTarget", p->Bot.Target}});
     }
     j["players"] = players;
+    j["waveNumber"] = form.WaveNumber;
+    j["wavePhase"] = form.WavePhase;
+    j["waveTimer"] = form.WaveTimer;
+    j["playTime"] = form.PlayTime;
+    j["getReady"] = form.Menu->GetReady;
+    j["menuActive"] = form.Menu->MenuActive;
+    j["menuScreen"] = form.Menu->Screen;
     json objects = json::array();
     for (const auto& o : form.Engine->World->Objects) objects.push_back(o.Name);
     j["objects"] = objects;
