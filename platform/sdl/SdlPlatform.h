@@ -14,6 +14,7 @@
 namespace dl2 {
 
 class GLSurface;
+class SdlAudio;
 class SdlLogView;
 
 class SdlPlatform : public IPlatform {
@@ -37,6 +38,11 @@ public:
     void SetFullscreen(bool fullscreen) override;
     bool ReadJoystick(JoystickReading& reading) override;
     bool Headless() const override { return false; }
+    IAudio* Audio() override;
+
+    // Nobody is there to click a message box away (a scripted or counted run): messages go to
+    // standard error instead of blocking.
+    void SetUnattended(bool unattended) { unattended_ = unattended; }
 
     SDL_Window* Window() const { return window_; }
     uint32_t WindowId() const { return windowId_; }
@@ -61,6 +67,8 @@ private:
     SDL_Rect windowed_{0, 0, 684, 556};  // bounds to return to from full screen
     bool quitSent_ = false;
     SDL_Joystick* joystick_ = nullptr;
+    std::unique_ptr<SdlAudio> audio_;
+    bool unattended_ = false;
 };
 
 }  // namespace dl2
