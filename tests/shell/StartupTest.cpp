@@ -175,6 +175,7 @@ TEST(CommandLine, DumpStateHasExactlyTheAgreedKeys) {
     std::vector<std::string> expected = {"mode",   "difficulty", "running", "frames", "clockMs",
                                          "players", "objects", "lightsInUse", "enemies",
                                          "projectiles", "powerups", "particles"};
+    for (const char* k : {"sounds", "music"}) expected.push_back(k);
     std::sort(keys.begin(), keys.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(keys, expected);

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "game/shell/App.h"
+#include "game/sound/Sounds.h"
 #include "tests/shell/ShellFixture.h"
 
 namespace dl2 {
@@ -32,6 +33,35 @@ TEST(SoundDump, MusicOfTheMenuThenOfTheLevel) {
         EXPECT_EQ(j["music"], c.music);
         EXPECT_TRUE(j["sounds"].is_array());
     }
+}
+
+}  // namespace
+}  // namespace dl2
+
+namespace dl2 {
+namespace {
+
+TEST(SoundVolumes, OptionsReachTheMusicWithTheMasterOfTheCallBefore) {
+    TempFolder dir;
+    shelltest::WriteBasicData(dir);
+    dir.Write("Settings.ini", "[Options]\r\nMaster=3\r\nSound=4\r\nMusic=5\r\n");
+    dir.Write("Music/Soundtrack.mp3", "not decoded headless");
+    shelltest::ShellGame g(dir.Path());
+    SilentAudio& audio = g.platform.Silent();
+    const int music = audio.StreamChannel();
+    // The settings set the volumes before the menu music starts: it starts at 100 % of 60 %.
+    EXPECT_EQ(audio.Volume(music), 153);
+    EXPECT_EQ(g.form.Sounds->EffectPercent, 80);
+    EXPECT_EQ(g.form.Sounds->MasterPercent, 60);
+
+    g.form.MasterVolume = 5;
+    g.form.ApplyVolumes();
+    EXPECT_EQ(audio.Volume(music), 153) << "the master reaches the music one change later";
+    g.form.ApplyVolumes();
+    EXPECT_EQ(audio.Volume(music), 255);
+    g.form.MusicVolume = 0;
+    g.form.ApplyVolumes();
+    EXPECT_EQ(audio.Volume(music), 0);
 }
 
 }  // namespace
