@@ -29,6 +29,7 @@
 #include "game/objects/Weapons.h"
 #include "game/shell/Log.h"
 #include "game/shell/Main.h"
+#include "game/sound/Sounds.h"
 #include "platform/DataPath.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/sdl/SdlPlatform.h"
@@ -256,6 +257,8 @@ nlohmann::json DumpState(TMainForm& form, long long frames, uint64_t clockMs) {
                                    {"life", p.Life},
                                    {"id", p.Id}});
     j["powerupList"] = powerupList;
+    j["sounds"] = form.Sounds ? form.Sounds->TakeRequests() : std::vector<std::string>{};
+    j["music"] = form.Sounds ? form.Sounds->MusicFile() : std::string();
     return j;
 }
 
@@ -430,8 +433,10 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
             const std::string dataDir = cl.dataDir.empty()
                                             ? ExecutableFolder(args.empty() ? "" : args[0])
                                             : cl.dataDir;
-            platform = std::make_unique<SdlPlatform>(
+            auto sdl = std::make_unique<SdlPlatform>(
                 ResolveDataPath(dataDir, "\\Data\\Font\\LiberationMono-Bold.ttf"));
+            sdl->SetUnattended(cl.frames >= 0 || !cl.scriptFile.empty());
+            platform = std::move(sdl);
         } catch (const std::exception& e) {
             err << "driftlance2: cannot open the game window: " << e.what()
                 << " (use --headless to run without a display)\n";
