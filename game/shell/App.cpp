@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "game/objects/Weapons.h"
 #include "game/shell/Log.h"
 #include "game/shell/Main.h"
+#include "game/shell/UserData.h"
 #include "platform/DataPath.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/sdl/SdlPlatform.h"
@@ -258,6 +260,15 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
     }
     if (!cl.dumpMap.empty()) return RunDumpMap(cl.dumpMap, out);
     if (!cl.dumpMesh.empty()) return RunDumpMesh(cl.dumpMesh, out);
+    // An installed game reads a read-only data folder and writes in a folder of the player's own.
+    if (cl.dataDir.empty()) {
+        std::string note;
+        const std::string exeDir = ExecutableFolder(args.empty() ? std::string() : args[0]);
+        const std::string chosen =
+            ChooseDataFolder(exeDir, [](const char* name) { return std::getenv(name); }, note);
+        if (!note.empty()) err << "driftlance2: " << note << "\n";
+        if (chosen != exeDir) cl.dataDir = chosen;
+    }
 
     std::unique_ptr<IPlatform> platform;
     if (cl.headless) {

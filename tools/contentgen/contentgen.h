@@ -199,6 +199,8 @@ void makeMaps(Output& out, Catalogue& cat, const std::vector<LevelInfo>& levels)
 void makeSounds(Output& out);
 void makeMusic(Output& out, const std::vector<LevelInfo>& levels);
 void makeDataFiles(Output& out, const std::vector<LevelInfo>& levels, const std::vector<ShipInfo>& ships);
+// The settings and high-score files as shipped, overwriting what is there (for installing).
+void writeDefaults(Output& out);
 void copyFonts(Output& out);
 void writeContactSheets(const Catalogue& cat, const std::filesystem::path& dir);
 
