@@ -39,6 +39,9 @@ std::set<std::string> ExpectedFiles() {
     }
     files.insert("usr/share/games/driftlance2/Settings.ini");
     files.insert("usr/share/games/driftlance2/Highscore");
+    files.insert("usr/share/applications/driftlance2.desktop");
+    for (const char* size : {"16x16", "24x24", "32x32", "48x48", "64x64", "128x128", "256x256"})
+        files.insert(std::string("usr/share/icons/hicolor/") + size + "/apps/driftlance2.png");
     return files;
 }
 
@@ -61,6 +64,26 @@ TEST(Install, DestdirHoldsEveryFileWhereLinuxKeepsIt) {
     EXPECT_EQ(ReadFile(data / "Settings.ini"), ReadFile(kDefaults / "Settings.ini"));
     EXPECT_EQ(ReadFile(data / "Highscore"), ReadFile(kDefaults / "Highscore"));
     EXPECT_EQ(fs::file_size(data / "Data/Font/RADIO.TTF"), fs::file_size(kBin / "Data/Font/RADIO.TTF"));
+
+    // Every icon is a PNG of its size.
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const std::string png = ReadFile(root / ("usr/share/icons/hicolor/" + std::to_string(size) + "x" +
+                                                 std::to_string(size) + "/apps/driftlance2.png"));
+        ASSERT_GE(png.size(), 24u) << size;
+        EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+        const auto be32 = [&](size_t at) {
+            return (uint32_t(uint8_t(png[at])) << 24) | (uint32_t(uint8_t(png[at + 1])) << 16) |
+                   (uint32_t(uint8_t(png[at + 2])) << 8) | uint32_t(uint8_t(png[at + 3]));
+        };
+        EXPECT_EQ(be32(16), uint32_t(size));
+        EXPECT_EQ(be32(20), uint32_t(size));
+    }
+    const fs::path entry = root / "usr/share/applications/driftlance2.desktop";
+    if (!fs::exists("/usr/bin/desktop-file-validate"))
+        GTEST_SKIP() << "desktop-file-validate (desktop-file-utils) is not installed";
+    const RunResult v = RunProgram({"/usr/bin/desktop-file-validate", entry.string()});
+    EXPECT_EQ(v.exitCode, 0) << v.output;
+    EXPECT_EQ(v.output, "");
 }
 
 nlohmann::json LastJsonLine(const std::string& output) {

@@ -202,6 +202,8 @@ void makeDataFiles(Output& out, const std::vector<LevelInfo>& levels, const std:
 // The settings and high-score files as shipped, overwriting what is there (for installing).
 void writeDefaults(Output& out);
 void copyFonts(Output& out);
+// The application icon in the usual sizes, as "\Icons\hicolor\<N>x<N>\apps\driftlance2.png".
+void makeIcons(Output& out);
 void writeContactSheets(const Catalogue& cat, const std::filesystem::path& dir);
 
 // Half width of a ship's canopy at model y (0 outside it): the skin paints its glass there.
