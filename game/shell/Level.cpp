@@ -7,6 +7,7 @@
 #include "engine/V3DActors.h"
 #include "engine/World.h"
 #include "game/menu/Menu.h"
+#include "game/network/Network.h"
 #include "game/objects/Enemeys.h"
 #include "game/objects/PlayerShip.h"
 #include "game/objects/Powerups.h"
@@ -27,6 +28,9 @@ const char* const kNamedMeshSuffix = ";\\Textures\\Test.jpg;Scale(10000,10000,10
 void TMainForm::StartGame(uint8_t mode, int difficulty, const std::string& ship1, std::string ship2,
                           int twoPlayers) {
     for (int i = static_cast<int>(Enemies.size()) - 1; i >= 0; --i) RemoveEnemy(i);
+    // Shots and power-ups of an earlier game (their lights and meshes) go before the level does.
+    Projectiles->Clear();
+    Powerups->Clear();
     Engine->UnloadLevel();
     ResetCamera();
 
@@ -300,8 +304,11 @@ void TMainForm::UpdateGame(float dt) {
         if (!Menu->MenuActive && ship.Active) ApplyControls(i, dt);
         if (ship.Active) ship.Update(dt);
     }
+    if (SessionOpen())
+        for (auto& remote : NetPlayers->Ships) remote->Update(dt);
     for (int i = static_cast<int>(Enemies.size()) - 1; i >= 0; --i) Enemies[i]->Update(dt);
     Projectiles->Update(dt);
+    CheckProjectileHits();
     Powerups->Update(dt);
     if (!Menu->MenuActive) {
         if (WaveTimer >= 0) WaveTimer -= dt;

@@ -122,6 +122,7 @@ public:
     void UpdateSession();
     void SetModeRules(uint8_t mode);
     void EndGame();
+    void CheckProjectileHits();
 
     // --- play controls
     void FormKeyDown(uint32_t Key, uint32_t Shift);
