@@ -17,3 +17,5 @@ foreach(size 16 24 32 48 64 128 256)
   install(FILES ${DL2_BIN_DIR}/Icons/hicolor/${size}x${size}/apps/driftlance2.png
           DESTINATION share/icons/hicolor/${size}x${size}/apps)
 endforeach()
+
+include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)

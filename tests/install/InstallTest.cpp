@@ -138,5 +138,32 @@ TEST(Install, InstalledGameKeepsSettingsAndScoresInThePlayersFolder) {
     EXPECT_EQ(ListFiles(root), installedBefore);
 }
 
+TEST(Install, DebianPackageHoldsTheInstallForUsr) {
+    if (!fs::exists("/usr/bin/dpkg-deb") || !fs::exists("/usr/bin/dpkg-shlibdeps"))
+        GTEST_SKIP() << "dpkg-dev is not installed";
+    Scratch s("package");
+    const RunResult made = RunProgram({DL2_CPACK_COMMAND, "-G", "DEB", "--config",
+                                       std::string(DL2_BUILD_DIR) + "/CPackConfig.cmake", "-B", s.path});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    std::string deb;
+    for (const auto& e : fs::directory_iterator(s.path))
+        if (e.path().extension() == ".deb") deb = e.path().string();
+    ASSERT_FALSE(deb.empty()) << made.output;
+    EXPECT_TRUE(fs::path(deb).filename().string().starts_with("driftlance2_")) << deb;
+
+    const RunResult control = RunProgram({"/usr/bin/dpkg-deb", "--field", deb, "Package", "Section", "Depends"});
+    ASSERT_EQ(control.exitCode, 0) << control.output;
+    EXPECT_NE(control.output.find("Package: driftlance2"), std::string::npos) << control.output;
+    EXPECT_NE(control.output.find("Section: games"), std::string::npos) << control.output;
+    // The libraries the programs load, as dpkg-shlibdeps found them.
+    EXPECT_NE(control.output.find("libsdl2-2.0-0"), std::string::npos) << control.output;
+
+    // Unpacked, the package is the install for /usr.
+    const RunResult unpacked = RunProgram({"/usr/bin/dpkg-deb", "-x", deb, (s / "root").string()});
+    ASSERT_EQ(unpacked.exitCode, 0) << unpacked.output;
+    const std::vector<std::string> listed = ListFiles(s / "root");
+    EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), ExpectedFiles());
+}
+
 }  // namespace
 }  // namespace dl2::installtest
