@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -30,6 +31,7 @@
 #include "game/shell/Log.h"
 #include "game/shell/Main.h"
 #include "game/sound/Sounds.h"
+#include "game/shell/UserData.h"
 #include "platform/DataPath.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/sdl/SdlPlatform.h"
@@ -417,6 +419,15 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
     }
     if (!cl.dumpMap.empty()) return RunDumpMap(cl.dumpMap, out);
     if (!cl.dumpMesh.empty()) return RunDumpMesh(cl.dumpMesh, out);
+    // An installed game reads a read-only data folder and writes in a folder of the player's own.
+    if (cl.dataDir.empty()) {
+        std::string note;
+        const std::string exeDir = ExecutableFolder(args.empty() ? std::string() : args[0]);
+        const std::string chosen =
+            ChooseDataFolder(exeDir, [](const char* name) { return std::getenv(name); }, note);
+        if (!note.empty()) err << "driftlance2: " << note << "\n";
+        if (chosen != exeDir) cl.dataDir = chosen;
+    }
 
     std::signal(SIGALRM, OnStopOverdue);
     std::signal(SIGINT, OnStopSignal);
