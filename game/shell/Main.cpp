@@ -101,7 +101,7 @@ bool TMainForm::InitGame() {
     MaxNetPlayers = 4;
     SessionClock = -1;
     try {
-        Sounds = std::make_unique<QM_Sounds>();
+        Sounds = std::make_unique<QM_Sounds>(platform_.Audio(), platform_, log_, DataDir);
         Sounds->InitSound();
         NetPlayers = std::make_unique<TNetworkPlayers>(*this);
         KeyInput = std::make_unique<TKeyInput>();
