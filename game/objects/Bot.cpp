@@ -1,9 +1,11 @@
 // The computer pilot: picks the other ship, chases it, circles it at middle range, fires when
 // lined up, and brakes whenever it flies too fast or loses its target.
 #include <cmath>
+#include <vector>
 #include <numbers>
 
 #include "game/objects/PlayerShip.h"
+#include "game/network/Network.h"
 #include "game/shell/Main.h"
 
 namespace dl2 {
@@ -31,13 +33,22 @@ void TPlayerShip::BotThink(float dt) {
     const float step = Data.RotationRate * dt;
     const bool leading = d > 1 && WeaponKind != 1 && WeaponKind != 4;
 
+    // The ships it may fight: the two local ones, or in a network game (where a bot flies only
+    // for demonstrations) the local one and every remote ship.
+    std::vector<const TPlayerShip*> ships = {form_.Players[0].get(), form_.Players[1].get()};
+    if (form_.SessionOpen() && form_.NetPlayers) {
+        ships.resize(1);
+        for (const auto& remote : form_.NetPlayers->Players)
+            if (remote.Ship->Loaded) ships.push_back(remote.Ship.get());
+    }
+
     // 1. Where is the target?
     Vec3 aimPoint = Position;
     if (Bot.Target.empty()) {
         Bot.State = baSeekEnemy;
     } else {
         bool found = false;
-        for (const auto& ship : form_.Players) {
+        for (const TPlayerShip* ship : ships) {
             if (!ship->Active || ship->Dead) {
                 Bot.State = baBreakDown;
             } else if (ship->ObjectName == Bot.Target) {
@@ -60,7 +71,7 @@ void TPlayerShip::BotThink(float dt) {
     // 2. Act.
     switch (Bot.State) {
         case baSeekEnemy: {
-            const TPlayerShip& pick = *form_.Players[form_.Rng.Next(2)];
+            const TPlayerShip& pick = *ships[size_t(form_.Rng.Next(int64_t(ships.size())))];
             if (pick.ObjectName != ObjectName && pick.Active && !pick.Dead) {
                 Bot.Target = pick.ObjectName;
                 Bot.HasTarget = true;

@@ -28,12 +28,15 @@
 #include "game/objects/PlayerShip.h"
 #include "game/objects/Powerups.h"
 #include "game/objects/Weapons.h"
+#include "game/network/Network.h"
 #include "game/shell/Log.h"
 #include "game/shell/Main.h"
 #include "game/sound/Sounds.h"
 #include "game/shell/UserData.h"
 #include "platform/DataPath.h"
 #include "platform/headless/HeadlessPlatform.h"
+#include "platform/net/EnetTransport.h"
+#include "platform/net/HubTransport.h"
 #include "platform/sdl/SdlPlatform.h"
 
 namespace dl2 {
@@ -61,7 +64,8 @@ void OnStopOverdue(int) {
 const char* const kUsage =
     "valid options: -dev, --data DIR, --headless, --frames N, --tick MS, --seed N, --print-log, "
     "--screenshot FILE.png, --start MODE[:DIFFICULTY[:SHIP1[:SHIP2[:TWO]]]], --script FILE, "
-    "--dump-state, --dump-map FILE, --dump-mesh FILE, --max-fps N";
+    "--dump-state, --dump-map FILE, --dump-mesh FILE, --max-fps N, --net-demo N, --host NAME, "
+    "--join NAME, --address HOST[:PORT], --port N, --player NAME, --bot";
 
 struct CommandLine {
     std::string dataDir;
@@ -78,6 +82,11 @@ struct CommandLine {
     bool dumpState = false;
     std::string dumpMap, dumpMesh;
     long long maxFps = -1;  // -1: paced to the display where the swap does not wait for it
+    int netDemo = 0;        // players of a headless network match in this process
+    bool hasHost = false, hasJoin = false;
+    std::string host, join, address, player;
+    int port = 0;
+    bool bot = false;
 };
 
 long long ParseNumber(const std::string& option, const std::string& text, long long min) {
@@ -122,8 +131,27 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         else if (a == "--dump-map") cl.dumpMap = value();
         else if (a == "--dump-mesh") cl.dumpMesh = value();
         else if (a == "--max-fps") cl.maxFps = ParseNumber(a, value(), 0);
+        else if (a == "--net-demo") {
+            cl.netDemo = static_cast<int>(ParseNumber(a, value(), 2));
+            if (cl.netDemo > 16) throw std::runtime_error("--net-demo takes 2 to 16 players");
+        } else if (a == "--host") {
+            cl.hasHost = true;
+            cl.host = value();
+        } else if (a == "--join") {
+            cl.hasJoin = true;
+            cl.join = value();
+        } else if (a == "--address") cl.address = value();
+        else if (a == "--port") {
+            cl.port = static_cast<int>(ParseNumber(a, value(), 1));
+            if (cl.port > 65535) throw std::runtime_error("--port takes 1 to 65535");
+        } else if (a == "--player") cl.player = value();
+        else if (a == "--bot") cl.bot = true;
         else throw std::runtime_error("unknown option '" + a + "'");
     }
+    if (cl.hasHost && cl.hasJoin) throw std::runtime_error("--host and --join exclude each other");
+    if (cl.netDemo && (cl.hasHost || cl.hasJoin))
+        throw std::runtime_error("--net-demo runs its own session; no --host or --join with it");
+    if (cl.hasJoin && cl.join.empty()) throw std::runtime_error("--join needs a session name");
     return cl;
 }
 
@@ -172,6 +200,31 @@ std::string ExecutableFolder(const std::string& argv0) {
 }
 
 nlohmann::json Vec(const Vec3& v) { return nlohmann::json::array({v.x, v.y, v.z}); }
+
+nlohmann::json NetworkState(TMainForm& form) {
+    using nlohmann::json;
+    json n;
+    const bool open = form.SessionOpen();
+    n["open"] = open;
+    n["session"] = open ? form.DXPlay->SessionName() : std::string();
+    n["isServer"] = form.IsServer;
+    json players = json::array();
+    if (form.NetPlayers)
+        for (const auto& p : form.NetPlayers->Players)
+            players.push_back({{"name", p.PlayerName},
+                               {"isServer", p.IsServer},
+                               {"loaded", p.Ship->Loaded},
+                               {"shipFile", p.Ship->Data.ShipFile},
+                               {"position", Vec(p.Ship->Position)},
+                               {"score", p.Ship->Score},
+                               {"deaths", p.Ship->Deaths}});
+    n["players"] = players;
+    json chat = json::array();
+    for (const auto& line : form.ChatLines)
+        if (!line.Text.empty()) chat.push_back(line.Text);
+    n["messageLines"] = chat;
+    return n;
+}
 
 nlohmann::json DumpState(TMainForm& form, long long frames, uint64_t clockMs) {
     using nlohmann::json;
@@ -231,6 +284,7 @@ nlohmann::json DumpState(TMainForm& form, long long frames, uint64_t clockMs) {
     j["projectiles"] = form.Projectiles ? form.Projectiles->Items.size() : 0;
     j["powerups"] = form.Powerups ? form.Powerups->Items.size() : 0;
     j["particles"] = form.Engine->Actors->ParticleEngine->Particles.size();
+    j["network"] = NetworkState(form);
     json enemyList = json::array();
     for (const auto& e : form.Enemies)
         enemyList.push_back({{"kind", e->Kind},
@@ -400,6 +454,85 @@ std::vector<ScriptEvent> ParseScript(const std::string& text) {
     return events;
 }
 
+namespace {
+
+// Does a listed session name belong to the one asked for: the full name, or the server name in it
+// ("Arena" for "DM - Arena - 4").
+bool SessionMatches(const std::string& listed, const std::string& asked) {
+    if (listed == asked) return true;
+    const size_t first = listed.find(" - ");
+    const size_t last = listed.rfind(" - ");
+    return first != std::string::npos && last > first &&
+           listed.substr(first + 3, last - first - 3) == asked;
+}
+
+// One server and count - 1 clients in this process over the in-process hub, each flown by the
+// computer pilot, headless, for the frames asked; the state of every game at the end.
+int RunNetDemo(const CommandLine& cl, const std::vector<std::string>& args, std::ostream& out) {
+    struct Game {
+        HeadlessPlatform platform;
+        TLogForm log;
+        std::unique_ptr<TMainForm> form;
+    };
+    const int tick = cl.tickMs > 0 ? cl.tickMs : 10;
+    const long long frames = cl.frames >= 0 ? cl.frames : 3000;
+    const uint64_t seed = cl.hasSeed ? cl.seed
+                                     : static_cast<uint64_t>(
+                                           std::chrono::system_clock::now().time_since_epoch().count());
+    const std::string exeDir = ExecutableFolder(args.empty() ? std::string() : args[0]);
+    InProcessHub hub;
+    std::vector<std::unique_ptr<Game>> games;
+    for (int i = 0; i < cl.netDemo; ++i) {
+        auto g = std::make_unique<Game>();
+        g->platform.Recording().SetCountOnly(true);
+        if (cl.printLog && i == 0) g->log.EchoTo(&out);
+        GameOptions options;
+        options.DataDir = cl.dataDir;
+        options.HasSeed = true;
+        options.Seed = seed + static_cast<uint64_t>(i);
+        g->form = std::make_unique<TMainForm>(g->platform, g->log, options);
+        TMainForm& form = *g->form;
+        form.DXPlay = hub.CreateEndpoint();
+        form.FormShow(args, exeDir);
+        form.TimerTimer();
+        if (!form.Menu || !form.Players[0]) return 1;
+        form.Players[0]->PlayerName = "Pilot " + std::to_string(i + 1);
+        const auto& ships = form.Menu->Ships;
+        if (!ships.empty()) form.NetShipFile = ships[form.Rng.Next(static_cast<int64_t>(ships.size()))];
+        games.push_back(std::move(g));
+    }
+    TMainForm& server = *games[0]->form;
+    server.MaxNetPlayers = std::max(cl.netDemo, 2);
+    server.NetStartServer("Demo");
+    const std::string session = server.SessionOpen() ? server.DXPlay->SessionName() : std::string();
+    for (size_t i = 1; i < games.size(); ++i) games[i]->form->NetJoinSession(session);
+
+    uint64_t clock = 0, lastNetwork = 0;
+    for (long long f = 0; f < frames && !g_stopRequested; ++f) {
+        for (auto& g : games) {
+            TMainForm& form = *g->form;
+            form.GameTimerTimer(tick);
+            // Every machine's pilot takes over once its game has started.
+            if (form.GameRunning && !form.Players[0]->IsBot) form.Players[0]->IsBot = true;
+        }
+        clock += static_cast<uint64_t>(tick);
+        if (clock - lastNetwork >= 100) {
+            lastNetwork = clock;
+            for (auto& g : games) g->form->NetworkTimerTimer();
+        }
+    }
+    if (cl.dumpState) {
+        nlohmann::json all = nlohmann::json::array();
+        for (auto& g : games) all.push_back(DumpState(*g->form, frames, clock));
+        out << nlohmann::json{{"games", all}, {"frames", frames}, {"clockMs", clock}}.dump() << "\n";
+    }
+    // Sessions end; the settings of the player are not touched by a demonstration.
+    for (auto& g : games) g->form->CloseSession();
+    return 0;
+}
+
+}  // namespace
+
 int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     CommandLine cl;
     StartRequest start;
@@ -432,6 +565,7 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
     std::signal(SIGALRM, OnStopOverdue);
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
+    if (cl.netDemo) return RunNetDemo(cl, args, out);
 
     std::unique_ptr<IPlatform> platform;
     if (cl.headless) {
@@ -525,6 +659,33 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
         }
     }
 
+    // Network play from the command line: host a session, or find one and join it.
+    const std::string settingsName = form.Players[0] ? form.Players[0]->PlayerName : std::string();
+    if (form.Players[0] && !cl.player.empty()) form.Players[0]->PlayerName = cl.player;
+    if (cl.port > 0) {
+        EnetConfig net;
+        net.port = static_cast<uint16_t>(cl.port);
+        form.DXPlay = std::make_unique<EnetTransport>(net);
+    }
+    if (cl.hasHost && !form.NetStartServer(cl.host)) err << "driftlance2: cannot host a session\n";
+    bool joinPending = cl.hasJoin;
+    int joinTries = 0;
+    uint64_t nextJoinTry = 0;
+    auto tryJoin = [&] {
+        form.DXPlay->SetKind(cl.address.empty() ? TransportKind::LocalNetwork : TransportKind::Internet);
+        form.DXPlay->SetAddress(cl.address);
+        for (const auto& name : form.DXPlay->EnumSessions()) {
+            if (!SessionMatches(name, cl.join)) continue;
+            form.NetJoinSession(name);
+            joinPending = false;
+            return;
+        }
+        if (++joinTries >= 30) {
+            err << "driftlance2: no session named '" << cl.join << "' found\n";
+            joinPending = false;
+        }
+    };
+
     // Frame pacing: where the swap does not wait for the display, sleep to the refresh rate.
     // Game time still comes from the clock; a --tick run is a replay and runs uncapped.
     long long maxFps = cl.maxFps;
@@ -550,6 +711,11 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
         pump();
         if (quit || form.CloseRequested) break;
         const uint64_t frameStart = now();
+        if (joinPending && frameStart >= nextJoinTry) {
+            nextJoinTry = frameStart + 1000;  // the host may start a moment later: ask again
+            tryJoin();
+        }
+        if (cl.bot && form.GameRunning && !form.Players[0]->IsBot) form.Players[0]->IsBot = true;
         while (nextEvent < script.size() && script[nextEvent].timeMs <= frameStart) {
             const ScriptEvent& s = script[nextEvent++];
             if (s.kind >= ScriptEvent::Dump) {
@@ -600,6 +766,8 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
         if (cl.headless && cl.frames < 0 && !script.empty() && nextEvent >= script.size()) break;
     }
 
+    // A name given for this run only is not written to the settings.
+    if (form.Players[0] && !cl.player.empty()) form.Players[0]->PlayerName = settingsName;
     form.FormClose();
     if (!cl.screenshot.empty() && !platform->Surface().SaveScreenshot(cl.screenshot))
         err << "driftlance2: no frame to write to " << cl.screenshot << "\n";
