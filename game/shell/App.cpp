@@ -662,11 +662,8 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
     // Network play from the command line: host a session, or find one and join it.
     const std::string settingsName = form.Players[0] ? form.Players[0]->PlayerName : std::string();
     if (form.Players[0] && !cl.player.empty()) form.Players[0]->PlayerName = cl.player;
-    if (cl.port > 0) {
-        EnetConfig net;
-        net.port = static_cast<uint16_t>(cl.port);
-        form.DXPlay = std::make_unique<EnetTransport>(net);
-    }
+    if (auto* enet = dynamic_cast<EnetTransport*>(form.DXPlay.get()); enet && cl.port > 0)
+        enet->Config().port = static_cast<uint16_t>(cl.port);
     if (cl.hasHost && !form.NetStartServer(cl.host)) err << "driftlance2: cannot host a session\n";
     bool joinPending = cl.hasJoin;
     int joinTries = 0;

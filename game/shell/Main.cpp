@@ -121,6 +121,7 @@ bool TMainForm::InitGame() {
         if (!DXPlay) {
             EnetConfig net;
             if (NetPort != 0) net.port = NetPort;
+            if (!NetBroadcast.empty()) net.broadcastTargets = {NetBroadcast, "127.0.0.1"};
             DXPlay = std::make_unique<EnetTransport>(net);
         }
         log_.AddLine("Starting Driftlance 2 1.0");

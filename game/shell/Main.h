@@ -230,6 +230,7 @@ public:
     // The session transport; InitGame makes an ENet one unless one was given before.
     std::unique_ptr<ISessionTransport> DXPlay;
     uint16_t NetPort = 0;  // "Network" / "Port" of the settings; 0: the transport's default
+    std::string NetBroadcast;  // "Network" / "Broadcast": where session queries go besides loopback
 
     // Timers of the form.
     bool TimerEnabled = true;

@@ -37,6 +37,7 @@ void TMainForm::LoadSettings(const std::string& path) {
     // The port network sessions use (not written back: it is there for those who need it).
     const int port = ini.ReadInteger("Network", "Port", 0);
     NetPort = port > 0 && port <= 65535 ? static_cast<uint16_t>(port) : 0;
+    NetBroadcast = ini.ReadString("Network", "Broadcast", "255.255.255.255");
     settingsLoaded_ = true;
     PlayMusic(SoundTrack);
     // The intro movie needs a movie player this platform does not have yet; it is skipped.

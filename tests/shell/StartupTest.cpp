@@ -180,6 +180,7 @@ TEST(CommandLine, DumpStateHasExactlyTheAgreedKeys) {
                           "menuScreen"})
         expected.push_back(k);
     for (const char* k : {"sounds", "music"}) expected.push_back(k);
+    expected.push_back("network");
     std::sort(keys.begin(), keys.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(keys, expected);
