@@ -7,6 +7,7 @@
 #include "game/menu/Menu.h"
 #include "game/objects/Enemeys.h"
 #include "game/objects/PlayerShip.h"
+#include "game/objects/Powerups.h"
 #include "tests/shell/ShellFixture.h"
 
 namespace dl2::shelltest {
@@ -159,6 +160,33 @@ TEST(Rules, RandomDropsComeFasterOnSlowFrames) {
     for (int i = 0; i < 19900; ++i) drops += g.form().DropDue();
     EXPECT_GT(drops, 2);
     EXPECT_LT(drops, 25);
+}
+
+TEST(Rules, DropsInDeathmatchAndDemoOnly) {
+    struct Case {
+        uint8_t mode;
+        bool drops;
+    } cases[] = {{0, false}, {1, false}, {2, true}, {3, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        Game g(c.mode, 0);
+        // A frame of two seconds always drops: one power-up of any kind and a weapon, in the
+        // corner, standing still. Life is refused outside arcade, so the first may be missing.
+        g.form().LastLag = 1999;
+        g.form().UpdateSession();
+        const auto& items = g.form().Powerups->Items;
+        if (!c.drops) {
+            EXPECT_TRUE(items.empty());
+            continue;
+        }
+        ASSERT_GE(items.size(), 1u);
+        ASSERT_LE(items.size(), 2u);
+        EXPECT_LE(items.back().Kind, 5);
+        for (const auto& p : items) {
+            EXPECT_FLOAT_EQ(p.Position.y, 580);
+            EXPECT_FLOAT_EQ(p.Position.z, 580);
+        }
+    }
 }
 
 TEST(GameOver, ArcadeGoesOnWhilePlayerTwoHasLives) {
