@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -29,6 +30,8 @@
 #include "game/objects/Weapons.h"
 #include "game/shell/Log.h"
 #include "game/shell/Main.h"
+#include "game/sound/Sounds.h"
+#include "game/shell/UserData.h"
 #include "platform/DataPath.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/sdl/SdlPlatform.h"
@@ -256,6 +259,8 @@ nlohmann::json DumpState(TMainForm& form, long long frames, uint64_t clockMs) {
                                    {"life", p.Life},
                                    {"id", p.Id}});
     j["powerupList"] = powerupList;
+    j["sounds"] = form.Sounds ? form.Sounds->TakeRequests() : std::vector<std::string>{};
+    j["music"] = form.Sounds ? form.Sounds->MusicFile() : std::string();
     return j;
 }
 
@@ -414,6 +419,15 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
     }
     if (!cl.dumpMap.empty()) return RunDumpMap(cl.dumpMap, out);
     if (!cl.dumpMesh.empty()) return RunDumpMesh(cl.dumpMesh, out);
+    // An installed game reads a read-only data folder and writes in a folder of the player's own.
+    if (cl.dataDir.empty()) {
+        std::string note;
+        const std::string exeDir = ExecutableFolder(args.empty() ? std::string() : args[0]);
+        const std::string chosen =
+            ChooseDataFolder(exeDir, [](const char* name) { return std::getenv(name); }, note);
+        if (!note.empty()) err << "driftlance2: " << note << "\n";
+        if (chosen != exeDir) cl.dataDir = chosen;
+    }
 
     std::signal(SIGALRM, OnStopOverdue);
     std::signal(SIGINT, OnStopSignal);
@@ -430,8 +444,10 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
             const std::string dataDir = cl.dataDir.empty()
                                             ? ExecutableFolder(args.empty() ? "" : args[0])
                                             : cl.dataDir;
-            platform = std::make_unique<SdlPlatform>(
+            auto sdl = std::make_unique<SdlPlatform>(
                 ResolveDataPath(dataDir, "\\Data\\Font\\LiberationMono-Bold.ttf"));
+            sdl->SetUnattended(cl.frames >= 0 || !cl.scriptFile.empty());
+            platform = std::move(sdl);
         } catch (const std::exception& e) {
             err << "driftlance2: cannot open the game window: " << e.what()
                 << " (use --headless to run without a display)\n";

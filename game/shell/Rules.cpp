@@ -209,6 +209,7 @@ void TMainForm::EndGame() {
     GameRunning = false;
     Menu->MenuActive = false;
     Sounds->StopAll();
+    if (SessionOpen()) CloseSession();
     Players[0]->Clear();
     Players[1]->Clear();
     for (int i = static_cast<int>(Enemies.size()) - 1; i >= 0; --i) RemoveEnemy(i);

@@ -10,7 +10,7 @@ const std::string kTool = std::string(DL2_BIN_DIR) + "/exereg";
 
 // The Exec line read back by the desktop entry rules: string escapes first, then the quoting of
 // arguments, then field codes.
-std::vector<std::string> ParseExec(const std::string& value) {
+std::string Unescape(const std::string& value) {
     std::string s;
     for (size_t i = 0; i < value.size(); ++i) {
         if (value[i] == '\\' && i + 1 < value.size()) {
@@ -20,6 +20,11 @@ std::vector<std::string> ParseExec(const std::string& value) {
             s += value[i];
         }
     }
+    return s;
+}
+
+std::vector<std::string> ParseExec(const std::string& value) {
+    const std::string s = Unescape(value);
     std::vector<std::string> args;
     std::string cur;
     bool quoted = false, any = false;
@@ -87,6 +92,10 @@ TEST(Exereg, RecordsTheQuotedGamePathTwiceTheSame) {
         Scratch s("exereg");
         Homes homes(s);
         const fs::path dir = PlaceTool(s, folder);
+        // From a build folder the entry names the icon file; installed, the themed icon.
+        const bool buildFolder = folder != std::string("games");
+        const fs::path icon = dir / "Icons/hicolor/256x256/apps/driftlance2.png";
+        if (buildFolder) WriteFile(icon, "png");
         std::string firstRegistry, firstDesktop;
         for (int run = 0; run < 2; ++run) {
             const RunResult r = RunProgram({(dir / "exereg").string(), "--headless"}, homes.env);
@@ -98,6 +107,7 @@ TEST(Exereg, RecordsTheQuotedGamePathTwiceTheSame) {
             EXPECT_EQ(ParseExec(KeyOf(desktop, "Exec")),
                       std::vector<std::string>{(dir / "driftlance2").string()});
             EXPECT_EQ(KeyOf(desktop, "Categories"), "Game;ActionGame;");
+            EXPECT_EQ(Unescape(KeyOf(desktop, "Icon")), buildFolder ? icon.string() : "driftlance2");
             if (run == 0) {
                 firstRegistry = registry;
                 firstDesktop = desktop;

@@ -179,6 +179,7 @@ TEST(CommandLine, DumpStateHasExactlyTheAgreedKeys) {
     for (const char* k : {"waveNumber", "wavePhase", "waveTimer", "playTime", "getReady", "menuActive",
                           "menuScreen"})
         expected.push_back(k);
+    for (const char* k : {"sounds", "music"}) expected.push_back(k);
     std::sort(keys.begin(), keys.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(keys, expected);
