@@ -92,7 +92,8 @@ void TMainForm::UpdateGame(float dt) {
         if (ship.Active) ship.Update(dt);
     }
     if (SessionOpen())
-        for (auto& remote : NetPlayers->Ships) remote->Update(dt);
+        for (auto& remote : NetPlayers->Players)
+            if (remote.Ship) remote.Ship->Update(dt);
     // Last to first: an enemy that is destroyed may leave the list, pieces join at its end.
     for (int i = static_cast<int>(Enemies.size()) - 1; i >= 0; --i)
         if (i < static_cast<int>(Enemies.size())) Enemies[i]->Update(dt);
