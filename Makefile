@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test bench bench-frames clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -21,6 +21,11 @@ test: build
 
 bench: build
 	$(BUILD)/bin/dl2_bench
+
+# Frame cost of the real game per scene under Xvfb: frames per second, CPU ms per frame, peak RSS.
+FRAMES ?= 300
+bench-frames: build
+	bash bench/frames.sh $(BUILD) $(FRAMES)
 
 clean:
 	rm -rf $(BUILD)

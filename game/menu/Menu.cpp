@@ -59,7 +59,8 @@ void TGameMenu::ShowScreen(int n) {
     if (n == 10) ChooseTransport();
     if (n == 14 || n == 16) PrepareShipPreview(n);
     if (n == 3) {
-        // high-score table loaded here once the storage is in
+        LoadHighScores(form_.HighScoreFile, HighScoreTable);
+        EnteredName.clear();
     }
     if (!MenuActive && !form_.GameRunning && form_.Engine)
         form_.Meshes.RockSmall.Index = form_.LoadTemplateMesh("\\Objects\\Rock_Small.mesh");
@@ -185,6 +186,11 @@ void TGameMenu::HandleScreenKey(int k) {
             return;
         case 3:
             Selected = 0;
+            if (k == 0 || k == 2 || k == 1 || k == 3) {
+                const int step = (k == 0 || k == 2) ? -1 : 1;
+                HighScoreTable = ((HighScoreTable + step) % 8 + 8) % 8;
+                LoadHighScores(form_.HighScoreFile, HighScoreTable);
+            }
             if (k == 4 || k == 5) return ShowScreen(0);
             return;
         case 4:
@@ -321,8 +327,8 @@ void TGameMenu::HandleScreenKey(int k) {
                 form_.PlayMusic(form_.SoundTrack);
                 return;
             }
-            // Game over: the rules decide between name entry and the game-over screen.
-            return ShowScreen(91);
+            // The rules decide between name entry and the game-over screen.
+            return form_.GameOver();
         case 91:
             wrap(1);
             if (k != 4) return;
@@ -338,9 +344,18 @@ void TGameMenu::HandleScreenKey(int k) {
                 form_.StartGame(mode, difficulty, s1, s2, TwoPlayers);
             }
             return;
-        case 92:
+        case 92: {
             Selected = 0;
-            return;
+            if (k != 4) return;
+            const int table = form_.Difficulty + (form_.GameMode == 1 ? 4 : 0);
+            InsertHighScore(form_.HighScoreFile, EnteredName, ships[SetupPlayer & 1]->Score, table);
+            if (SetupPlayer == 0 && ships[1]->Active &&
+                HighScoreRank(form_.HighScoreFile, ships[1]->Score, table) != -1) {
+                SetupPlayer = 1;
+                return ShowScreen(92);
+            }
+            return ShowScreen(91);
+        }
         case 93:
             Selected = 0;
             if (k == 4) HideMenu();

@@ -2,6 +2,7 @@
 // readouts of play. Everything is laid out in percent of the window and redrawn every frame.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 #include "engine/Particles.h"
@@ -134,6 +135,8 @@ void TGameMenu::TakeTyping() {
     if (Screen == 16 && Selected == 1 && form_.Players[0]) {
         std::string& name = form_.Players[0]->PlayerName;
         name = TKeyInput::ApplyTyping(name + input.TakeText());
+    } else if (Screen == 92) {
+        EnteredName = TKeyInput::ApplyTyping(EnteredName + input.TakeText());
     } else if (Screen == 11 && Selected == 0) {
         ServerName = TKeyInput::ApplyTyping(ServerName + input.TakeText());
     } else if (Screen == 10 && EnteringAddress) {
@@ -393,6 +396,22 @@ std::vector<TMenuLine> TGameMenu::ScreenLines() {
             title("-- MULTI PLAYER --");
             items({"SINGLE PC", "NETWORK", "INTERNET", "BACK"}, 25, 50, 10);
             break;
+        case 3: {
+            static const char* const kTables[8] = {
+                "-- ARCADE n00b --",   "-- ARCADE NORMAL --",   "-- ARCADE HARDCORE --",
+                "-- ARCADE X-TRM-E --", "-- SURVIVAL n00b --", "-- SURVIVAL NORMAL --",
+                "-- SURVIVAL HARDCORE --", "-- SURVIVAL X-TRM-E --"};
+            title(kTables[std::clamp(HighScoreTable, 0, 7)]);
+            const bool survival = HighScoreTable >= 4;
+            for (size_t i = 0; i < 10 && 2 * i + 1 < HighScoreLines.size(); ++i) {
+                const float y = 45.0f + 5.0f * static_cast<float>(i);
+                const std::string& score = HighScoreLines[2 * i + 1];
+                l.push_back(Text(0, 15, 20, y, HighScoreLines[2 * i], kLime));
+                l.push_back(Text(2, 15, 80, y, survival ? FormatTime(std::atof(score.c_str())) : score, kLime));
+            }
+            l.push_back(Item(-1, 10, 50, 96, "USE ARROW KEYS TO BROWSE"));
+            break;
+        }
         case 4:
             title("-- OPTIONS --");
             items({"VIDEO", "AUDIO", "NETWORK", "CONTROLS", "BACK"}, 25, 50, 10);
@@ -520,6 +539,17 @@ std::vector<TMenuLine> TGameMenu::ScreenLines() {
                 l.push_back(Item(-1, 25, 50, 55, "SCORE: " + FormatTime(form_.PlayTime)));
             l.push_back(Item(0, 25, 50, 70, "MAIN MENU"));
             l.push_back(Item(1, 25, 50, 80, "PLAY AGAIN"));
+            break;
+        }
+        case 92: {
+            title("-- GAME OVER --");
+            const int player = SetupPlayer & 1;
+            const TPlayerShip* ship = form_.Players[player].get();
+            l.push_back(Item(-1, 25, 30, 50, "PLAYER " + std::to_string(player + 1)));
+            l.push_back(Item(-1, 25, 60, 50, ship ? std::to_string(ship->Score) : std::string("0")));
+            l.push_back(Item(-1, 20, 50, 70, "ENTER NAME"));
+            l.push_back(Item(-1, 20, 50, 80, EnteredName));
+            l.push_back(Item(0, 25, 50, 90, "DONE"));
             break;
         }
         case 93: {

@@ -117,11 +117,17 @@ public:
     void PlayMusic(const std::string& file);
     bool DataFileExists(const std::string& relative) const;
 
-    // --- game rules (the parts play needs so far)
+    // --- game rules
     void UpdateGame(float dt);
     void UpdateSession();
     void SetModeRules(uint8_t mode);
+    void SetModeStartValues(uint8_t mode, int twoPlayers);
+    bool GameIsOver() const;
+    bool DropDue();
+    void DropRandomPowerups();
+    void GameOver();
     void EndGame();
+    void CheckProjectileHits();
 
     // --- play controls
     void FormKeyDown(uint32_t Key, uint32_t Shift);

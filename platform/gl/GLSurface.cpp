@@ -87,7 +87,7 @@ void GLSurface::Flip() {
     MakeCurrent();
     canvas_->Flush();
     device_->Flush();
-    if (width_ > 0 && height_ > 0) {
+    if (keepFrames_ && width_ > 0 && height_ > 0) {
         // Copied into a pixel buffer without waiting; only SaveScreenshot waits for it.
         if (!captureBuffer_) {
             GLuint name = 0;
@@ -108,6 +108,11 @@ void GLSurface::Flip() {
     }
     SDL_GL_SwapWindow(window_);
     canvas_->EndFrame();
+}
+
+void GLSurface::KeepFrames(bool keep) {
+    keepFrames_ = keep;
+    if (!keep) captured_ = false;
 }
 
 bool GLSurface::ReadLastFrame(std::vector<uint8_t>& rgba, int& width, int& height) {

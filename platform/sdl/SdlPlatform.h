@@ -37,6 +37,8 @@ public:
     void SetFullscreen(bool fullscreen) override;
     bool ReadJoystick(JoystickReading& reading) override;
     bool Headless() const override { return false; }
+    int RefreshRate() override;
+    bool SwapWaitsForDisplay() override;
 
     SDL_Window* Window() const { return window_; }
     uint32_t WindowId() const { return windowId_; }

@@ -639,5 +639,129 @@ TEST(MenuHarness, DumpShowsTheScreenAndScriptedCharactersAreTyped) {
     EXPECT_EQ(j["players"][0]["name"], "Zed");
 }
 
+
+// A high-score file whose arcade NORMAL table holds 900, 800, ... 0 and survival n00b 61 s first.
+void WriteHighscores(const TempFolder& dir) {
+    std::string text = "[Arcade_1]\n";
+    for (int i = 0; i < 10; ++i)
+        text += "Name" + std::to_string(i) + "=Pilot" + std::to_string(i) + "\nScore" +
+                std::to_string(i) + "=" + std::to_string(900 - 100 * i) + "\n";
+    text += "[Survival_0]\nName0=Stayer\nScore0=61000\n";
+    dir.Write("Highscore", text);
+}
+
+std::vector<std::string> Texts(TGameMenu& m) {
+    std::vector<std::string> t;
+    for (const auto& l : m.ScreenLines()) t.push_back(l.Text);
+    return t;
+}
+
+bool Contains(const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+TEST(MenuHighScores, BrowsingWrapsOverTheEightTables) {
+    MenuGame g;
+    WriteHighscores(g.dir);
+    auto& m = g.Menu();
+    m.ShowScreen(0);
+    g.Keys({kDown, kDown, kDown, kSelect});
+    EXPECT_EQ(m.Screen, 3);
+    EXPECT_EQ(Texts(m)[0], "-- ARCADE n00b --");
+    g.Keys({kLeft});
+    auto t = Texts(m);
+    EXPECT_EQ(t[0], "-- SURVIVAL X-TRM-E --");
+    EXPECT_TRUE(Contains(t, "QUILLON"));
+    g.Keys({kDown});  // back to arcade n00b
+    g.Keys({kRight});
+    t = Texts(m);
+    EXPECT_EQ(t[0], "-- ARCADE NORMAL --");
+    EXPECT_TRUE(Contains(t, "Pilot0"));
+    EXPECT_TRUE(Contains(t, "900"));
+    EXPECT_TRUE(Contains(t, "USE ARROW KEYS TO BROWSE"));
+    m.HighScoreTable = 3;
+    g.Keys({kRight});
+    t = Texts(m);
+    EXPECT_EQ(t[0], "-- SURVIVAL n00b --");
+    EXPECT_TRUE(Contains(t, "1:01")) << "survival shows minutes and seconds";
+    EXPECT_EQ(m.Selected, 0);
+    g.Keys({kBack});
+    EXPECT_EQ(m.Screen, 0);
+}
+
+TEST(MenuHighScores, MissingFileDrawsNoRows) {
+    MenuGame g;
+    g.Menu().ShowScreen(3);
+    const auto t = Texts(g.Menu());
+    EXPECT_EQ(t.size(), 2u);  // title and footer
+    g.Keys({kRight, kRight});
+    EXPECT_EQ(g.Menu().Screen, 3);
+}
+
+TEST(MenuHighScores, BothPlayersEnterTheirNamesInTurn) {
+    MenuGame g;
+    WriteHighscores(g.dir);
+    auto& f = g.Form();
+    auto& m = g.Menu();
+    f.StartGame(0, 1, "\\Data\\Ships\\Ship1.txt", "\\Data\\Ships\\Ship2.txt", 1);
+    f.Players[0]->Score = 850;
+    f.Players[1]->Score = 650;
+    f.GameOver();
+    ASSERT_EQ(m.Screen, 92);
+    EXPECT_EQ(m.SetupPlayer, 0);
+    auto type = [&](const std::string& text) {
+        for (char ch : text) {
+            uint8_t c = static_cast<uint8_t>(ch);
+            f.FormKeyPress(c);
+            f.GameTimerTimer(10);  // one character a frame, as typed
+        }
+    };
+    type("Axe\bl\x01");
+    EXPECT_EQ(m.EnteredName, "Axl");
+    auto t = Texts(m);
+    EXPECT_TRUE(Contains(t, "PLAYER 1"));
+    EXPECT_TRUE(Contains(t, "850"));
+    EXPECT_TRUE(Contains(t, "Axl"));
+    f.FormKeyDown(27, 0);  // only sounds
+    EXPECT_EQ(m.Screen, 92);
+    f.FormKeyDown(13, 0);  // DONE
+    ASSERT_EQ(m.Screen, 92) << "player 2 ranks on the updated table";
+    EXPECT_EQ(m.SetupPlayer, 1);
+    EXPECT_EQ(m.EnteredName, "Axl") << "player 2 starts with player 1's name";
+    type("\b\b\bBo");
+    f.FormKeyDown(13, 0);
+    EXPECT_EQ(m.Screen, 91);
+    m.HandleKey(kSelect);  // MAIN MENU
+    m.ShowScreen(3);
+    m.HandleKey(kRight);
+    t = Texts(m);
+    // 900 Pilot0, 850 Axl, 800 Pilot1, ..., 650 Bo after 700 Pilot2
+    auto at = [&](const std::string& s) { return std::find(t.begin(), t.end(), s) - t.begin(); };
+    EXPECT_LT(at("Pilot0"), at("Axl"));
+    EXPECT_LT(at("Axl"), at("Pilot1"));
+    EXPECT_LT(at("Pilot2"), at("Bo"));
+    EXPECT_LT(at("Bo"), at("Pilot3"));
+    EXPECT_EQ(m.EnteredName, "") << "emptied by the HIGHSCORE screen";
+}
+
+TEST(MenuHighScores, LongAndControlFilledNamesStayUsable) {
+    MenuGame g;
+    WriteHighscores(g.dir);
+    auto& f = g.Form();
+    f.StartGame(0, 1, "\\Data\\Ships\\Ship1.txt", "", 0);
+    f.Players[0]->Score = 5000;
+    f.GameOver();
+    ASSERT_EQ(g.Menu().Screen, 92);
+    for (int i = 0; i < 3000; ++i) {
+        uint8_t c = static_cast<uint8_t>(i % 2 ? 'W' : (i % 7 == 0 ? 7 : 'm'));
+        f.FormKeyPress(c);
+    }
+    f.GameTimerTimer(10);
+    EXPECT_GT(g.Menu().EnteredName.size(), 2000u);
+    EXPECT_EQ(g.Menu().EnteredName.find('\x07'), std::string::npos);
+    f.FormKeyDown(13, 0);
+    EXPECT_EQ(g.Menu().Screen, 91);
+}
+
 }  // namespace
 }  // namespace dl2::shelltest
