@@ -13,6 +13,7 @@
 #include "game/menu/Menu.h"
 #include "game/network/Network.h"
 #include "game/objects/PlayerShip.h"
+#include "game/objects/Weapons.h"
 #include "game/shell/Main.h"
 
 namespace dl2 {
@@ -77,11 +78,6 @@ const CreditLine kCredits[] = {
     {"Free software: share and enjoy", 10},
 };
 
-std::string WeaponLabel(int kind) {
-    static const char* const kNames[6] = {"LASER", "MINIGUN", "PLASMA", "ROCKETS", "ION BETA",
-                                          "-- NUKE --"};
-    return kind >= 0 && kind <= 5 ? kNames[kind] : "UNKNOWN";
-}
 
 int Percent(int value, int strength) {
     if (strength == 0) return 0;
@@ -557,16 +553,18 @@ std::vector<TMenuLine> TGameMenu::ScreenLines() {
             l.push_back(Text(0, 20, 50, 40, "SCORE", kGreen));
             l.push_back(Text(0, 20, 70, 40, "DEADS", kGreen));
             float y = 50;
-            auto row = [&](const TPlayerShip& s) {
-                l.push_back(Text(0, 15, 10, y, s.PlayerName, kLime));
+            auto row = [&](const std::string& name, const TPlayerShip& s) {
+                l.push_back(Text(0, 15, 10, y, name, kLime));
                 l.push_back(Text(0, 15, 50, y, std::to_string(s.Score), kLime));
                 l.push_back(Text(0, 15, 70, y, std::to_string(s.Deaths), kLime));
                 y += 6;
             };
-            if (p1) row(*p1);
-            if (form_.NetPlayers)
-                for (size_t i = 1; i < form_.NetPlayers->Ships.size(); ++i)
-                    if (form_.NetPlayers->Ships[i]) row(*form_.NetPlayers->Ships[i]);
+            if (p1) row(p1->PlayerName, *p1);
+            if (form_.NetPlayers) {
+                const auto& ships = form_.NetPlayers->Ships;
+                for (size_t i = 1; i < ships.size(); ++i)
+                    if (ships[i]) row(ships[i]->PlayerName, *ships[i]);
+            }
             l.push_back(Item(0, 20, 50, 90, "RESUME"));
             break;
         }
@@ -603,7 +601,7 @@ std::vector<TMenuLine> TGameMenu::HudLines() const {
         l.push_back(Text(a, 15, x(5), 3, std::to_string(Percent(s.Hull, s.Data.HullStrength)), kLime));
         l.push_back(Text(a, 15, x(17), 3, std::to_string(Percent(s.Shield, s.Data.SchieldStrength)), kLime));
         l.push_back(Text(a, 15, x(5), 6, std::to_string(s.Score), kLime));
-        l.push_back(Text(a, 10, x(26), 6, WeaponLabel(s.WeaponKind), kLime));
+        l.push_back(Text(a, 10, x(26), 6, TProjectiles::WeaponName(s.WeaponKind), kLime));
         if (s.Overspeed) l.push_back(Text(a, 10, x(5), 9, "OVERSPEED", kRed));
         if (s.BerzerkTime > 0) l.push_back(Text(a, 10, x(26), 9, "BERZERKER", kRed));
     };
