@@ -10,6 +10,7 @@ PKGS=(
   lame sox fonts-liberation fonts-ferrite-core
   zlib1g-dev
   libpng-dev
+  libx11-dev
   desktop-file-utils
 )
 missing=()

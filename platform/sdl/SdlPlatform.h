@@ -49,6 +49,8 @@ private:
     void OnWindowEvent(const SDL_WindowEvent& event);
     SdlLogView* ViewFor(uint32_t windowId);
     void CloseJoystick();
+    // The surface takes the size the window system really gave the window.
+    void FollowRealSize();
 
     bool videoStarted_ = false;
     bool joystickStarted_ = false;
@@ -63,6 +65,7 @@ private:
     SDL_Rect windowed_{0, 0, 684, 556};  // bounds to return to from full screen
     bool quitSent_ = false;
     SDL_Joystick* joystick_ = nullptr;
+    uint64_t lastSizeCheck_ = 0;
 };
 
 }  // namespace dl2
