@@ -11,6 +11,7 @@ PKGS=(
   zlib1g-dev
   libpng-dev
   desktop-file-utils dpkg-dev file
+  libx11-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do
