@@ -10,6 +10,7 @@ PKGS=(
   lame sox fonts-liberation fonts-ferrite-core
   zlib1g-dev
   libpng-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
 )
 missing=()
 for p in "${PKGS[@]}"; do

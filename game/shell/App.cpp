@@ -338,6 +338,27 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
     uint64_t virtualMs = 0;
     auto now = [&] { return cl.tickMs > 0 ? virtualMs : wallMs(); };
 
+    size_t nextEvent = 0;
+    auto deliverScript = [&](uint64_t until) {
+        while (nextEvent < script.size() && script[nextEvent].timeMs <= until) {
+            const ScriptEvent& s = script[nextEvent++];
+            PlatformEvent e;
+            e.type = s.kind == ScriptEvent::KeyDown ? EventType::KeyDown
+                     : s.kind == ScriptEvent::KeyUp ? EventType::KeyUp
+                                                    : EventType::Char;
+            e.key = s.code;
+            e.ch = static_cast<uint8_t>(s.code);
+            dispatch(e);
+        }
+    };
+    // The intro movie plays before the first frame. The virtual clock of --tick only runs with
+    // frames, so its script waits for them; on the wall clock the script reaches the movie.
+    form.ProcessModalMessages = [&] {
+        pump();
+        if (cl.tickMs == 0) deliverScript(wallMs());
+        if (quit || g_stopRequested) form.StopMovie();
+    };
+
     form.TimerTimer();
     if (cl.hasStart && form.Menu) {
         auto pick = [&](bool random, const std::string& ship) {
@@ -355,7 +376,6 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
         }
     }
 
-    size_t nextEvent = 0;
     long long frames = 0;
     uint64_t lastTick = now();
     uint64_t lastNetwork = lastTick;
@@ -363,17 +383,7 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
         if (cl.frames >= 0 && frames >= cl.frames) break;
         pump();
         if (quit || form.CloseRequested) break;
-        const uint64_t frameStart = now();
-        while (nextEvent < script.size() && script[nextEvent].timeMs <= frameStart) {
-            const ScriptEvent& s = script[nextEvent++];
-            PlatformEvent e;
-            e.type = s.kind == ScriptEvent::KeyDown ? EventType::KeyDown
-                     : s.kind == ScriptEvent::KeyUp ? EventType::KeyUp
-                                                    : EventType::Char;
-            e.key = s.code;
-            e.ch = static_cast<uint8_t>(s.code);
-            dispatch(e);
-        }
+        deliverScript(now());
         int lag;
         if (cl.tickMs > 0) {
             lag = cl.tickMs;

@@ -203,6 +203,7 @@ void TMainForm::DrawChatLines() {
 }
 
 void TMainForm::FormClose() {
+    StopMovie();
     // Settings that were never read hold nothing of the player's: writing them would lose theirs.
     if (!settingsLoaded_) return;
     try {

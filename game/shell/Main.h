@@ -142,6 +142,9 @@ public:
     void SaveSettings(const std::string& path);
     void ToggleFullscreen();
     void ApplyVolumes();
+    // Plays a movie modally over the surface; a file that cannot be played is logged and skipped.
+    void PlayMovie(const std::string& path);
+    void StopMovie();
 
     // --- network session (not built yet: never open)
     bool SessionOpen() const { return false; }
@@ -153,6 +156,8 @@ public:
 
     // Pending window messages are processed by whoever runs the loop.
     std::function<void()> ProcessMessages;
+    // The same for loops that hold control for longer (the intro movie); unset: ProcessMessages.
+    std::function<void()> ProcessModalMessages;
 
     // Fields of the game state, in their original order.
     uint8_t GameMode = 0;
@@ -208,8 +213,10 @@ public:
     // The random source of this game state.
     Random Rng;
 
-    // Movie named by the settings; not played on this platform yet.
+    // Movie named by the settings, played at start-up.
     std::string IntroMovie;
+    // The movie playing now; null when none.
+    std::unique_ptr<IMoviePlayer> Movie;
 
 private:
     bool settingsLoaded_ = false;

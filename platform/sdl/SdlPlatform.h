@@ -39,6 +39,7 @@ public:
     bool ReadJoystick(JoystickReading& reading) override;
     bool Headless() const override { return false; }
     IAudio* Audio() override;
+    std::unique_ptr<IMoviePlayer> CreateMoviePlayer() override;
 
     // Nobody is there to click a message box away (a scripted or counted run): messages go to
     // standard error instead of blocking.

@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
     cg::makeMaps(out, cat, levels);
     cg::makeSounds(out);
     cg::makeMusic(out, levels);
+    cg::makeMovie(out);
     if (!sheetDir.empty()) cg::writeContactSheets(cat, sheetDir);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "contentgen: error: %s\n", e.what());
