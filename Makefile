@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test bench bench-frames deb clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -21,6 +21,15 @@ test: build
 
 bench: build
 	$(BUILD)/bin/dl2_bench
+
+# Frame cost of the real game per scene under Xvfb: frames per second, CPU ms per frame, peak RSS.
+FRAMES ?= 300
+bench-frames: build
+	bash bench/frames.sh $(BUILD) $(FRAMES)
+
+# The Debian package of the installed game, build/driftlance2_<version>_<arch>.deb.
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)

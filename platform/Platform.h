@@ -56,6 +56,10 @@ public:
     // False when there is no joystick or it was unplugged.
     virtual bool ReadJoystick(JoystickReading& reading) = 0;
     virtual bool Headless() const = 0;
+    // Refresh rate of the display the window is on; 0 when unknown.
+    virtual int RefreshRate() { return 0; }
+    // True when presenting a frame waits for the display's refresh (vsync).
+    virtual bool SwapWaitsForDisplay() { return false; }
     // The sound output; null on a machine without one.
     virtual IAudio* Audio() { return nullptr; }
     // A player for movies over the surface; null when this machine cannot show them.

@@ -88,6 +88,8 @@ public:
     virtual ICanvas& Canvas() = 0;
     // Writes the last presented frame as a PNG; false when there is none or writing failed.
     virtual bool SaveScreenshot(const std::string& pngPath) = 0;
+    // Whether each presented frame is kept for SaveScreenshot; keeping it costs a read-back.
+    virtual void KeepFrames(bool keep) {}
     // Names used by the engine's creation log line.
     virtual std::string OwnerName() const { return "MainForm"; }
     virtual std::string Name() const { return "DXDraw"; }

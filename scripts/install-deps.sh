@@ -11,6 +11,7 @@ PKGS=(
   zlib1g-dev
   libpng-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
+  desktop-file-utils dpkg-dev file
 )
 missing=()
 for p in "${PKGS[@]}"; do

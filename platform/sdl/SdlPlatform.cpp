@@ -77,6 +77,18 @@ IAudio* SdlPlatform::Audio() {
 }
 ISurface& SdlPlatform::Surface() { return *surface_; }
 
+int SdlPlatform::RefreshRate() {
+    SDL_DisplayMode mode;
+    if (window_ && SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
+        return mode.refresh_rate;
+    return 0;
+}
+
+bool SdlPlatform::SwapWaitsForDisplay() {
+    // 0 also when the driver refused vsync (Xvfb does).
+    return SDL_GL_GetSwapInterval() != 0;
+}
+
 uint64_t SdlPlatform::TicksMs() { return SDL_GetTicks64(); }
 void SdlPlatform::SleepMs(uint32_t ms) { SDL_Delay(ms); }
 

@@ -38,6 +38,8 @@ public:
     void SetFullscreen(bool fullscreen) override;
     bool ReadJoystick(JoystickReading& reading) override;
     bool Headless() const override { return false; }
+    int RefreshRate() override;
+    bool SwapWaitsForDisplay() override;
     IAudio* Audio() override;
     std::unique_ptr<IMoviePlayer> CreateMoviePlayer() override;
 
