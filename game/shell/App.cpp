@@ -529,6 +529,35 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
     uint64_t virtualMs = 0;
     auto now = [&] { return cl.tickMs > 0 ? virtualMs : wallMs(); };
 
+    size_t nextEvent = 0;
+    long long frames = 0;
+    auto deliverScript = [&](uint64_t until) {
+        while (nextEvent < script.size() && script[nextEvent].timeMs <= until) {
+            const ScriptEvent& s = script[nextEvent++];
+            if (s.kind >= ScriptEvent::Dump) {
+                if (s.kind == ScriptEvent::Dump)
+                    out << DumpState(form, frames, now()).dump() << "\n";
+                else
+                    RunScriptCommand(form, s, log);
+                continue;
+            }
+            PlatformEvent e;
+            e.type = s.kind == ScriptEvent::KeyDown ? EventType::KeyDown
+                     : s.kind == ScriptEvent::KeyUp ? EventType::KeyUp
+                                                    : EventType::Char;
+            e.key = s.code;
+            e.ch = static_cast<uint8_t>(s.code);
+            dispatch(e);
+        }
+    };
+    // The intro movie plays before the first frame. The virtual clock of --tick only runs with
+    // frames, so its script waits for them; on the wall clock the script reaches the movie.
+    form.ProcessModalMessages = [&] {
+        pump();
+        if (cl.tickMs == 0) deliverScript(wallMs());
+        if (quit || g_stopRequested) form.StopMovie();
+    };
+
     form.TimerTimer();
     if (cl.hasStart && form.Menu) {
         auto pick = [&](bool random, const std::string& ship) {
@@ -562,34 +591,13 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
                                         : PaceClock::duration::zero();
     auto nextFrameAt = PaceClock::now();
 
-    size_t nextEvent = 0;
-    long long frames = 0;
-    auto playScript = [&](uint64_t frameStart) {
-        while (nextEvent < script.size() && script[nextEvent].timeMs <= frameStart) {
-            const ScriptEvent& s = script[nextEvent++];
-            if (s.kind >= ScriptEvent::Dump) {
-                if (s.kind == ScriptEvent::Dump)
-                    out << DumpState(form, frames, now()).dump() << "\n";
-                else
-                    RunScriptCommand(form, s, log);
-                continue;
-            }
-            PlatformEvent e;
-            e.type = s.kind == ScriptEvent::KeyDown ? EventType::KeyDown
-                     : s.kind == ScriptEvent::KeyUp ? EventType::KeyUp
-                                                    : EventType::Char;
-            e.key = s.code;
-            e.ch = static_cast<uint8_t>(s.code);
-            dispatch(e);
-        }
-    };
     // A control capture runs its own frames: they keep the clock, the script and the frame limit
     // going, and a closed window or a played-out headless script ends the wait.
     form.CaptureIdle = [&] {
         ++frames;
         if (cl.tickMs > 0) virtualMs += static_cast<uint64_t>(cl.tickMs);
         else platform->SleepMs(static_cast<uint32_t>(std::clamp(form.LastLag, 1, 50)));
-        playScript(now());
+        deliverScript(now());
         const bool scriptDone = cl.headless && cl.frames < 0 && !script.empty() &&
                                 nextEvent >= script.size();
         const bool frameLimit = cl.frames >= 0 && frames >= cl.frames;
@@ -601,7 +609,7 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
         if (cl.frames >= 0 && frames >= cl.frames) break;
         pump();
         if (quit || form.CloseRequested) break;
-        playScript(now());
+        deliverScript(now());
         int lag;
         if (cl.tickMs > 0) {
             lag = cl.tickMs;

@@ -8,6 +8,7 @@
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/sdl/KeyMap.h"
 #include "platform/sdl/LogWindow.h"
+#include "platform/movie/GLMovieScreen.h"
 #include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/WindowSize.h"
 
@@ -65,6 +66,11 @@ SdlPlatform::~SdlPlatform() {
 }
 
 GLSurface& SdlPlatform::GL() { return *surface_; }
+
+std::unique_ptr<IMoviePlayer> SdlPlatform::CreateMoviePlayer() {
+    return std::make_unique<MoviePlayer>(std::make_unique<GLMovieScreen>(*surface_, window_, context_),
+                                         Audio());
+}
 
 IAudio* SdlPlatform::Audio() {
     if (!audio_) audio_ = std::make_unique<SdlAudio>();

@@ -41,6 +41,7 @@ public:
     int RefreshRate() override;
     bool SwapWaitsForDisplay() override;
     IAudio* Audio() override;
+    std::unique_ptr<IMoviePlayer> CreateMoviePlayer() override;
 
     // Nobody is there to click a message box away (a scripted or counted run): messages go to
     // standard error instead of blocking.
