@@ -67,7 +67,7 @@ public:
     void Explode();
     void Spawn();
     void ResetBot();
-    void BotThink(float) {}
+    void BotThink(float dt);
     void CheckHits();
     void CheckPowerups();
 

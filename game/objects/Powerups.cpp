@@ -11,7 +11,7 @@ namespace dl2 {
 namespace {
 constexpr float kPlayfield = 580;
 constexpr float kPickUpRadius = 40;
-constexpr float kLife = 30000;
+constexpr float kLifetime = 30000;
 }  // namespace
 
 int TPowerups::NewId() {
@@ -56,7 +56,7 @@ int TPowerups::Add(const Vec3& position, const Vec3& rotation, int id, int kind)
     p.Kind = kind;
     p.Position = position;
     p.Rotation = rotation;
-    p.Life = kLife;
+    p.Life = kLifetime;
     p.Spin.X = float(r.Next(500) - 250) / 100000.0f;
     p.Spin.Y = float(r.Next(500) - 250) / 100000.0f;
     // Drift: a component too close to standing still is redrawn as a slow but visible one.

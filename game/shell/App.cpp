@@ -30,6 +30,7 @@
 #include "game/objects/Weapons.h"
 #include "game/shell/Log.h"
 #include "game/shell/Main.h"
+#include "game/sound/Sounds.h"
 #include "game/shell/UserData.h"
 #include "platform/DataPath.h"
 #include "platform/headless/HeadlessPlatform.h"
@@ -207,9 +208,19 @@ nlohmann::json DumpState(TMainForm& form, long long frames, uint64_t clockMs) {
                            {"berzerkTime", p->BerzerkTime},
                            {"respawnTime", p->RespawnTime},
                            {"spawnProtectTime", p->SpawnProtectTime},
-                           {"shieldFlashTime", p->ShieldFlashTime}});
+                           {"shieldFlashTime", p->ShieldFlashTime},
+                           {"survivalTime", p->SurvivalTime},
+                           {"botState", p->Bot.State},
+                           {"botTarget", p->Bot.Target}});
     }
     j["players"] = players;
+    j["waveNumber"] = form.WaveNumber;
+    j["wavePhase"] = form.WavePhase;
+    j["waveTimer"] = form.WaveTimer;
+    j["playTime"] = form.PlayTime;
+    j["getReady"] = form.Menu->GetReady;
+    j["menuActive"] = form.Menu->MenuActive;
+    j["menuScreen"] = form.Menu->Screen;
     json objects = json::array();
     for (const auto& o : form.Engine->World->Objects) objects.push_back(o.Name);
     j["objects"] = objects;
@@ -248,6 +259,8 @@ nlohmann::json DumpState(TMainForm& form, long long frames, uint64_t clockMs) {
                                    {"life", p.Life},
                                    {"id", p.Id}});
     j["powerupList"] = powerupList;
+    j["sounds"] = form.Sounds ? form.Sounds->TakeRequests() : std::vector<std::string>{};
+    j["music"] = form.Sounds ? form.Sounds->MusicFile() : std::string();
     return j;
 }
 
@@ -431,8 +444,10 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
             const std::string dataDir = cl.dataDir.empty()
                                             ? ExecutableFolder(args.empty() ? "" : args[0])
                                             : cl.dataDir;
-            platform = std::make_unique<SdlPlatform>(
+            auto sdl = std::make_unique<SdlPlatform>(
                 ResolveDataPath(dataDir, "\\Data\\Font\\LiberationMono-Bold.ttf"));
+            sdl->SetUnattended(cl.frames >= 0 || !cl.scriptFile.empty());
+            platform = std::move(sdl);
         } catch (const std::exception& e) {
             err << "driftlance2: cannot open the game window: " << e.what()
                 << " (use --headless to run without a display)\n";

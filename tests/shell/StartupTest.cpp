@@ -176,6 +176,10 @@ TEST(CommandLine, DumpStateHasExactlyTheAgreedKeys) {
                                          "players", "objects", "lightsInUse", "enemies",
                                          "projectiles", "powerups", "particles", "enemyList",
                                          "projectileList", "powerupList"};
+    for (const char* k : {"waveNumber", "wavePhase", "waveTimer", "playTime", "getReady", "menuActive",
+                          "menuScreen"})
+        expected.push_back(k);
+    for (const char* k : {"sounds", "music"}) expected.push_back(k);
     std::sort(keys.begin(), keys.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(keys, expected);
@@ -186,7 +190,7 @@ TEST(CommandLine, DumpStateHasExactlyTheAgreedKeys) {
                           "velocity", "rotation", "spin", "speed", "hull", "shield", "lives",
                           "score", "deaths", "weaponKind", "weaponLevel", "thrusting", "overspeed",
                           "weaponCooldown", "berzerkTime", "respawnTime", "spawnProtectTime",
-                          "shieldFlashTime"})
+                          "shieldFlashTime", "survivalTime", "botState", "botTarget"})
         EXPECT_TRUE(j["players"][0].contains(k)) << k;
 }
 
