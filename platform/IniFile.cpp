@@ -360,6 +360,16 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
     Parse(std::move(text));
 }
 
+void TIniFile::WriteStrings(const std::string& section,
+                            const std::vector<std::pair<std::string, std::string>>& values) {
+    for (const auto& [key, value] : values) CheckWritable(section, key, value);
+    if (unreadable_) throw IniWriteError("Not rewriting " + path_ + ": it exists but could not be read");
+    std::string text = text_;
+    for (const auto& [key, value] : values) text = EditedText(std::move(text), section, key, value);
+    WriteFileAtomically(path_, text, beforeReplace_);
+    Parse(std::move(text));
+}
+
 void TIniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value) {
     WriteString(section, key, std::to_string(value));
 }

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace dl2 {
@@ -79,6 +80,10 @@ public:
     void WriteInteger(const std::string& section, const std::string& key, int32_t value);
     // Written as 1 or 0.
     void WriteBool(const std::string& section, const std::string& key, bool value);
+    // Several keys of one section in one atomic write: the file holds either all of them or none.
+    // Each key is placed as WriteString would place it, in the order given.
+    void WriteStrings(const std::string& section,
+                      const std::vector<std::pair<std::string, std::string>>& values);
 
     void SetBeforeReplaceHook(BeforeReplaceHook hook) { beforeReplace_ = std::move(hook); }
 

@@ -10,6 +10,7 @@ PKGS=(
   lame sox fonts-liberation fonts-ferrite-core
   zlib1g-dev
   libpng-dev
+  desktop-file-utils dpkg-dev file
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -2,6 +2,7 @@
 // The front end: numbered screens, their keys and drawing, and the in-game readouts.
 // For now a small main menu and pause screen lead into and out of an Arcade game.
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,18 @@ public:
     int ChosenDifficulty = 1;
     int ChosenMode = 0;
     int TwoPlayers = 0;
+
+    // High scores: file is the data path the settings name ("\Highscore"); table 0..3 arcade,
+    // 4..7 survival, by difficulty. A missing file gives no rows, no rank and no writes.
+    void LoadHighScores(const std::string& file, int table);
+    int HighScoreRank(const std::string& file, int score, int table) const;
+    // True when the result was written; a failed write is logged and leaves the file as it was.
+    bool InsertHighScore(const std::string& file, const std::string& name, int score, int table);
+    std::vector<std::string> HighScoreLines;  // name 0, score 0, name 1, score 1, ...
+    int HighScoreTable = 0;
+    std::string EnteredName;
+    // Called with the finished temporary file just before it replaces the old one (tests).
+    std::function<void(const std::string&)> HighScoreWriteHook;
 
 private:
     std::vector<std::string> Items() const;

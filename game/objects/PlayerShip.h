@@ -61,13 +61,15 @@ public:
 
     // Weapons, damage and life
     void Fire();
+    void FireFromMuzzles();
+    void FireSpread(const Vec3& muzzle, const Vec3& rotation, int level);
     void TakeDamage(int amount);
     void Explode();
     void Spawn();
     void ResetBot();
-    void BotThink(float) {}
-    void CheckHits() {}
-    void CheckPowerups() {}
+    void BotThink(float dt);
+    void CheckHits();
+    void CheckPowerups();
 
     Vec3 PrevPosition;
     bool IsRemote = false;

@@ -8,11 +8,15 @@ namespace dl2 {
 
 struct ScriptEvent {
     uint64_t timeMs = 0;
-    enum Kind { KeyDown, KeyUp, Char } kind = KeyDown;
+    enum Kind { KeyDown, KeyUp, Char, Dump, Enemy, Powerup, Place } kind = KeyDown;
     uint32_t code = 0;
+    // Enemy: kind, y, z, vy, vz; Powerup: kind, y, z; Place: player, y, z, heading.
+    int number = 0;
+    double args[4] = {0, 0, 0, 0};
 };
 
-// Reads "T key down VK", "T key up VK", "T char CODE" lines; '#' starts a comment line.
+// Reads "T key down VK", "T key up VK", "T char CODE", "T dump", "T enemy KIND Y Z VY VZ",
+// "T powerup KIND Y Z" and "T place P Y Z H" lines; '#' starts a comment line.
 // Throws std::runtime_error naming the line on a bad one.
 std::vector<ScriptEvent> ParseScript(const std::string& text);
 

@@ -7,6 +7,7 @@
 #include "engine/V3DActors.h"
 #include "engine/World.h"
 #include "game/menu/Menu.h"
+#include "game/network/Network.h"
 #include "game/objects/Enemeys.h"
 #include "game/objects/PlayerShip.h"
 #include "game/objects/Powerups.h"
@@ -27,6 +28,9 @@ const char* const kNamedMeshSuffix = ";\\Textures\\Test.jpg;Scale(10000,10000,10
 void TMainForm::StartGame(uint8_t mode, int difficulty, const std::string& ship1, std::string ship2,
                           int twoPlayers) {
     for (int i = static_cast<int>(Enemies.size()) - 1; i >= 0; --i) RemoveEnemy(i);
+    // Shots and power-ups of an earlier game (their lights and meshes) go before the level does.
+    Projectiles->Clear();
+    Powerups->Clear();
     Engine->UnloadLevel();
     ResetCamera();
 
@@ -95,54 +99,7 @@ void TMainForm::StartGame(uint8_t mode, int difficulty, const std::string& ship1
     }
 
     SetModeRules(mode);
-    switch (mode) {
-        case 0:
-            WaveNumber = 1;
-            WavePhase = 0;
-            WaveTimer = 4000;
-            Menu->GetReady = true;
-            break;
-        case 1:
-            p1.Lives = p2.Lives = 0;
-            WaveNumber = 0;
-            WaveTimer = 0;
-            PlayTime = 0;
-            Menu->GetReady = false;
-            p1.SurvivalTime = p2.SurvivalTime = 0;
-            break;
-        case 2:
-            p1.Lives = p2.Lives = 0;
-            if (twoPlayers != 1) p2.IsBot = true;
-            WaveNumber = 0;
-            WaveTimer = 0;
-            PlayTime = 0;
-            Menu->GetReady = false;
-            break;
-        case 3: {
-            const auto& ships = Menu->Ships;
-            auto randomShip = [&] {
-                return ships.empty() ? std::string()
-                                     : ships[Rng.Next(static_cast<int64_t>(ships.size()))];
-            };
-            p1.LoadFromFile(randomShip());
-            p1.Lives = 0;
-            p1.IsBot = true;
-            p1.Spawn();
-            p2.LoadFromFile(randomShip());
-            p2.Lives = 0;
-            p2.IsBot = true;
-            p2.SpawnPosition = Vec3(0, 0, -200);
-            p2.SpawnRotation = Vec3(0, kPi, 0);
-            p2.Spawn();
-            WaveNumber = 0;
-            WaveTimer = 0;
-            PlayTime = 0;
-            Menu->GetReady = false;
-            break;
-        }
-        default:
-            break;
-    }
+    SetModeStartValues(mode, twoPlayers);
     GameRunning = true;
 }
 
@@ -280,52 +237,6 @@ void TMainForm::PlayMusic(const std::string& file) {
     } else {
         log_.AddLine("Unable to play misuc: " + file);
     }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Rules
-
-void TMainForm::SetModeRules(uint8_t mode) {
-    Rules.PowerupsAllowed = true;
-    Rules.HealthPowerupsAllowed = true;
-    Rules.ShieldPowerupsAllowed = true;
-    Rules.WeaponPowerupsAllowed = true;
-    Rules.LifePowerupsAllowed = mode == 0;
-    Rules.PlayersHurtPlayers = mode == 2 || mode == 3 || mode == 5;
-}
-
-void TMainForm::UpdateGame(float dt) {
-    for (int i = 0; i < 2; ++i) {
-        TPlayerShip& ship = *Players[i];
-        if (!Menu->MenuActive && ship.Active) ApplyControls(i, dt);
-        if (ship.Active) ship.Update(dt);
-    }
-    for (int i = static_cast<int>(Enemies.size()) - 1; i >= 0; --i) Enemies[i]->Update(dt);
-    Projectiles->Update(dt);
-    Powerups->Update(dt);
-    if (!Menu->MenuActive) {
-        if (WaveTimer >= 0) WaveTimer -= dt;
-        if (GameMode == 1) {
-            PlayTime += dt;
-            for (auto& ship : Players)
-                if (!ship->Dead) ship->SurvivalTime = static_cast<int32_t>(std::nearbyint(PlayTime));
-        }
-        UpdateSession();
-    }
-}
-
-void TMainForm::UpdateSession() { Menu->AddHudIcons(); }
-
-void TMainForm::EndGame() {
-    GameRunning = false;
-    Menu->MenuActive = false;
-    Sounds->StopAll();
-    Players[0]->Clear();
-    Players[1]->Clear();
-    for (int i = static_cast<int>(Enemies.size()) - 1; i >= 0; --i) RemoveEnemy(i);
-    Projectiles->Clear();
-    SetBackground("");
-    Engine->UnloadLevel();
 }
 
 }  // namespace dl2

@@ -12,6 +12,7 @@
 #include "game/shell/Log.h"
 #include "platform/Platform.h"
 #include "platform/Random.h"
+#include "platform/net/SessionTransport.h"
 
 namespace dl2 {
 
@@ -117,11 +118,17 @@ public:
     void PlayMusic(const std::string& file);
     bool DataFileExists(const std::string& relative) const;
 
-    // --- game rules (the parts play needs so far)
+    // --- game rules
     void UpdateGame(float dt);
     void UpdateSession();
     void SetModeRules(uint8_t mode);
+    void SetModeStartValues(uint8_t mode, int twoPlayers);
+    bool GameIsOver() const;
+    bool DropDue();
+    void DropRandomPowerups();
+    void GameOver();
     void EndGame();
+    void CheckProjectileHits();
 
     // --- play controls
     void FormKeyDown(uint32_t Key, uint32_t Shift);
@@ -143,8 +150,28 @@ public:
     void ToggleFullscreen();
     void ApplyVolumes();
 
-    // --- network session (not built yet: never open)
-    bool SessionOpen() const { return false; }
+    // --- network session (game/network/NetSession.cpp)
+    bool SessionOpen() const;
+    bool OpenSession(bool create, const std::string& sessionName, const std::string& playerName);
+    void CloseSession();
+    void SendToAll(int32_t kind, const std::string& text);
+    void SendToId(uint32_t id, int32_t kind, const std::string& text);
+    void SendToPlayer(const SessionPlayer& player, int32_t kind, const std::string& text);
+    void SendToAllAndSelf(int32_t kind, const std::string& text);
+    // Hands the transport's queued events to their handlers, a bounded number a frame.
+    void PollSession();
+    void DXPlayMessage(const SessionPlayer& from, const uint8_t* data, size_t size);
+    void DXPlayOpen();
+    void DXPlayClose();
+    void DXPlayAddPlayer(const SessionPlayer& player);
+    void DXPlayDeletePlayer(const SessionPlayer& player);
+    void DXPlaySessionLost();
+    // A log line about a peer's bad data; a few a second at most.
+    void NetworkError(const std::string& line);
+    // The session menu's join and "Start server", also used by the command line.
+    void NetJoinSession(const std::string& sessionName);
+    bool NetStartServer(std::string serverName);
+    std::string NetSessionName(const std::string& serverName, int sessionType) const;
 
     // --- platform access
     IPlatform& Platform() { return platform_; }
@@ -200,6 +227,9 @@ public:
     bool DevMode = false;
     bool CloseRequested = false;
     std::array<TDriftlanceChatLine, 6> ChatLines;
+    // The session transport; InitGame makes an ENet one unless one was given before.
+    std::unique_ptr<ISessionTransport> DXPlay;
+    uint16_t NetPort = 0;  // "Network" / "Port" of the settings; 0: the transport's default
 
     // Timers of the form.
     bool TimerEnabled = true;
@@ -213,6 +243,8 @@ public:
 
 private:
     bool settingsLoaded_ = false;
+    std::string sessionName_;
+    int netErrorSecond_ = -2, netErrorLines_ = 0;
     IPlatform& platform_;
     TLogForm& log_;
     GameOptions options_;

@@ -38,6 +38,9 @@ void TMainForm::LoadSettings(const std::string& path) {
     if (Players[0]->PlayerName.empty()) Players[0]->PlayerName = "Player";
     NetShipFile = ini.ReadString("Network", "PlayerShip", "");
     Menu->ServerName = ini.ReadString("Network", "ServerName", "Driftlance 2");
+    // The port network sessions use (not written back: it is there for those who need it).
+    const int port = ini.ReadInteger("Network", "Port", 0);
+    NetPort = port > 0 && port <= 65535 ? static_cast<uint16_t>(port) : 0;
     settingsLoaded_ = true;
     PlayMusic(SoundTrack);
     // The intro movie needs a movie player this platform does not have yet; it is skipped.

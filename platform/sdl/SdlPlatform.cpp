@@ -8,6 +8,7 @@
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/sdl/KeyMap.h"
 #include "platform/sdl/LogWindow.h"
+#include "platform/sdl/SdlAudio.h"
 
 namespace dl2 {
 
@@ -52,6 +53,7 @@ SdlPlatform::SdlPlatform(const std::string& logFontPath) : logFontPath_(logFontP
 }
 
 SdlPlatform::~SdlPlatform() {
+    audio_.reset();
     CloseJoystick();
     logViews_.clear();
     surface_.reset();
@@ -62,6 +64,11 @@ SdlPlatform::~SdlPlatform() {
 }
 
 GLSurface& SdlPlatform::GL() { return *surface_; }
+
+IAudio* SdlPlatform::Audio() {
+    if (!audio_) audio_ = std::make_unique<SdlAudio>();
+    return audio_.get();
+}
 ISurface& SdlPlatform::Surface() { return *surface_; }
 
 int SdlPlatform::RefreshRate() {
@@ -173,6 +180,10 @@ void SdlPlatform::OnWindowEvent(const SDL_WindowEvent& w) {
 }
 
 void SdlPlatform::ShowMessage(const std::string& caption, const std::string& text) {
+    if (unattended_) {
+        std::fprintf(stderr, "%s\n", MessageLine(caption, text).c_str());
+        return;
+    }
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, Latin1ToUtf8(caption).c_str(),
                                  Latin1ToUtf8(text).c_str(), window_) != 0)
         std::fprintf(stderr, "%s\n", MessageLine(caption, text).c_str());

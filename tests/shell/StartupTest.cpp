@@ -178,7 +178,12 @@ TEST(CommandLine, DumpStateHasExactlyTheAgreedKeys) {
     for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
     std::vector<std::string> expected = {"mode",   "difficulty", "running", "frames", "clockMs",
                                          "players", "objects", "lightsInUse", "enemies",
-                                         "projectiles", "powerups", "particles"};
+                                         "projectiles", "powerups", "particles", "enemyList",
+                                         "projectileList", "powerupList"};
+    for (const char* k : {"waveNumber", "wavePhase", "waveTimer", "playTime", "getReady", "menuActive",
+                          "menuScreen"})
+        expected.push_back(k);
+    for (const char* k : {"sounds", "music"}) expected.push_back(k);
     std::sort(keys.begin(), keys.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(keys, expected);
@@ -187,7 +192,9 @@ TEST(CommandLine, DumpStateHasExactlyTheAgreedKeys) {
     ASSERT_EQ(j["players"].size(), 2u);
     for (const char* k : {"name", "shipFile", "shipName", "active", "dead", "isBot", "position",
                           "velocity", "rotation", "spin", "speed", "hull", "shield", "lives",
-                          "score", "deaths", "weaponKind", "weaponLevel", "thrusting", "overspeed"})
+                          "score", "deaths", "weaponKind", "weaponLevel", "thrusting", "overspeed",
+                          "weaponCooldown", "berzerkTime", "respawnTime", "spawnProtectTime",
+                          "shieldFlashTime", "survivalTime", "botState", "botTarget"})
         EXPECT_TRUE(j["players"][0].contains(k)) << k;
 }
 
@@ -198,8 +205,22 @@ TEST(Script, ParsesEventsAndRejectsBadLines) {
     EXPECT_EQ(events[1].timeMs, 50u);
     EXPECT_EQ(events[1].kind, ScriptEvent::Char);
     EXPECT_EQ(events[2].kind, ScriptEvent::KeyUp);
+    const auto game = ParseScript("5 enemy 999 -1.5 2e2 0 -.25\n5 powerup -3 0 1\n6 place 2 1 2 -3.5\n7 dump\n");
+    ASSERT_EQ(game.size(), 4u);
+    EXPECT_EQ(game[0].kind, ScriptEvent::Enemy);
+    EXPECT_EQ(game[0].number, 999);
+    EXPECT_DOUBLE_EQ(game[0].args[0], -1.5);
+    EXPECT_DOUBLE_EQ(game[0].args[1], 200);
+    EXPECT_DOUBLE_EQ(game[0].args[3], -0.25);
+    EXPECT_EQ(game[1].number, -3);
+    EXPECT_EQ(game[2].kind, ScriptEvent::Place);
+    EXPECT_DOUBLE_EQ(game[2].args[2], -3.5);
+    EXPECT_EQ(game[3].kind, ScriptEvent::Dump);
     for (const char* bad : {"x key down 38", "10 key sideways 38", "10 key down", "10 char 300",
-                            "10 key down 38 extra", "-5 key down 38"}) {
+                            "10 key down 38 extra", "-5 key down 38", "10 dump now",
+                            "10 enemy 1 0 0 0", "10 enemy 7 0 0 0 0", "10 enemy 1.5 0 0 0 0",
+                            "10 powerup x 0 0", "10 place 3 0 0 0", "10 place 1 0 nan 0",
+                            "10 place 1 0 1e999 0", "10 place 1 0 0x10 0"}) {
         try {
             ParseScript(std::string("# first\n") + bad + "\n");
             ADD_FAILURE() << bad;

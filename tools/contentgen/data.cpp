@@ -177,6 +177,11 @@ void makeDataFiles(Output& out, const std::vector<LevelInfo>& levels, const std:
   out.writeOnce("\\Highscore", highscoreFile());
 }
 
+void writeDefaults(Output& out) {
+  out.write("\\Settings.ini", settingsFile());
+  out.write("\\Highscore", highscoreFile());
+}
+
 void copyFonts(Output& out) {
   const FontFiles& f = fonts();
   out.copyFile("\\Data\\Font\\RADIO.TTF", f.display);
