@@ -17,13 +17,6 @@ constexpr int kMessagesPerFrame = 512;
 // Network error lines logged per second of session time; a hostile peer must not fill the log.
 constexpr int kErrorLinesPerSecond = 20;
 
-template <class M>
-void WriteStatus(M& menu, const std::string& a, const std::string& b) {
-    if constexpr (requires { menu.StatusLine1 = a; }) {
-        menu.StatusLine1 = a;
-        menu.StatusLine2 = b;
-    }
-}
 }  // namespace
 
 bool TMainForm::SessionOpen() const { return DXPlay && DXPlay->IsOpen(); }
@@ -116,7 +109,8 @@ void TMainForm::DXPlayMessage(const SessionPlayer& from, const uint8_t* data, si
 
 void TMainForm::DXPlayOpen() {
     if (Menu) {
-        WriteStatus(*Menu, "Waiting for server", "information");
+        Menu->StatusLine1 = "Waiting for server";
+        Menu->StatusLine2 = "information";
         Menu->ShowScreen(12);
     }
     sessionName_ = DXPlay ? DXPlay->SessionName() : std::string();
@@ -141,7 +135,8 @@ void TMainForm::DXPlayDeletePlayer(const SessionPlayer& player) {
 
 void TMainForm::DXPlaySessionLost() {
     if (Menu) {
-        WriteStatus(*Menu, "Session lost...", sessionName_);
+        Menu->StatusLine1 = "Session lost...";
+        Menu->StatusLine2 = sessionName_;
         Menu->ShowScreen(12);
     }
     log_.AddLine("Session lost...");
@@ -164,7 +159,14 @@ void TMainForm::NetJoinSession(const std::string& sessionName) {
     if (Menu) Menu->ShowScreen(12);
     IsServer = false;
     const std::string player = Players[0] ? Players[0]->PlayerName : std::string("Player");
-    if (!OpenSession(false, sessionName, player)) return;
+    if (!OpenSession(false, sessionName, player)) {
+        // The session went, or its machine does not answer: say so instead of waiting forever.
+        if (Menu) {
+            Menu->StatusLine1 = "Unable to join";
+            Menu->StatusLine2 = sessionName;
+        }
+        return;
+    }
     if (NetPlayers) {
         const int i = NetPlayers->AddPlayer(player);
         NetPlayers->Players[static_cast<size_t>(i)].SessionId = DXPlay->LocalId();
@@ -176,12 +178,14 @@ std::string TMainForm::NetSessionName(const std::string& serverName, int session
     return prefix + serverName + " - " + std::to_string(MaxNetPlayers);
 }
 
-bool TMainForm::NetStartServer(std::string serverName) {
+bool TMainForm::NetStartServer(std::string serverName, const std::string& sessionName) {
     IsServer = true;
     if (serverName.empty()) serverName = "SERVER";
     log_.AddLine("Creating session " + serverName);
     const std::string player = Players[0] ? Players[0]->PlayerName : std::string("Player");
-    if (!OpenSession(true, NetSessionName(serverName, SessionType), player)) {
+    const std::string announced =
+        sessionName.empty() ? NetSessionName(serverName, SessionType) : sessionName;
+    if (!OpenSession(true, announced, player)) {
         IsServer = false;
         return false;
     }

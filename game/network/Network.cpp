@@ -20,14 +20,6 @@ bool IsPowerupKind(int kind) { return (kind >= 0 && kind <= 5) || (kind >= 10 &&
 // Beyond this many projectiles in flight, shots from peers are not added.
 constexpr size_t kMaxProjectiles = 4000;
 
-// The menu's status lines are reached through this while the session screens are being built.
-template <class M>
-void WriteStatus(M& menu, const std::string& a, const std::string& b) {
-    if constexpr (requires { menu.StatusLine1 = a; }) {
-        menu.StatusLine1 = a;
-        menu.StatusLine2 = b;
-    }
-}
 }  // namespace
 
 TNetworkPlayers::TNetworkPlayers(TMainForm& form) : form_(form) {}
@@ -88,7 +80,9 @@ void TNetworkPlayers::RemovePlayer(int index) {
 void TNetworkPlayers::ClearPlayers() { Players.clear(); }
 
 void TNetworkPlayers::SetStatus(const std::string& line1, const std::string& line2) {
-    if (form_.Menu) WriteStatus(*form_.Menu, line1, line2);
+    if (!form_.Menu) return;
+    form_.Menu->StatusLine1 = line1;
+    form_.Menu->StatusLine2 = line2;
 }
 
 void TNetworkPlayers::PlayerJoined(const SessionPlayer& player) {

@@ -210,6 +210,7 @@ void TMainForm::DrawChatLines() {
 }
 
 void TMainForm::FormClose() {
+    StopMovie();
     try {
         CloseSession();
     } catch (...) {

@@ -138,6 +138,8 @@ public:
     bool JoystickBindingDown(int32_t code) const;
     void SetDefaultKeys();
     void ApplyControls(int player, float dt);
+    // Modal wait for a new binding; returns current when cancelled or the window closes.
+    int32_t CaptureKey(int32_t current);
 
     // --- message lines
     void AddChatLine(const std::string& text);
@@ -149,6 +151,9 @@ public:
     void SaveSettings(const std::string& path);
     void ToggleFullscreen();
     void ApplyVolumes();
+    // Plays a movie modally over the surface; a file that cannot be played is logged and skipped.
+    void PlayMovie(const std::string& path);
+    void StopMovie();
 
     // --- network session (game/network/NetSession.cpp)
     bool SessionOpen() const;
@@ -170,7 +175,8 @@ public:
     void NetworkError(const std::string& line);
     // The session menu's join and "Start server", also used by the command line.
     void NetJoinSession(const std::string& sessionName);
-    bool NetStartServer(std::string serverName);
+    // sessionName empty: the name the menu would announce for serverName.
+    bool NetStartServer(std::string serverName, const std::string& sessionName = "");
     std::string NetSessionName(const std::string& serverName, int sessionType) const;
 
     // --- platform access
@@ -180,6 +186,10 @@ public:
 
     // Pending window messages are processed by whoever runs the loop.
     std::function<void()> ProcessMessages;
+    // Run once per frame of a modal capture, after the messages (the harness's clock and script).
+    std::function<void()> CaptureIdle;
+    // The same for loops that hold control for longer (the intro movie); unset: ProcessMessages.
+    std::function<void()> ProcessModalMessages;
 
     // Fields of the game state, in their original order.
     uint8_t GameMode = 0;
@@ -239,8 +249,10 @@ public:
     // The random source of this game state.
     Random Rng;
 
-    // Movie named by the settings; not played on this platform yet.
+    // Movie named by the settings, played at start-up.
     std::string IntroMovie;
+    // The movie playing now; null when none.
+    std::unique_ptr<IMoviePlayer> Movie;
 
 private:
     bool settingsLoaded_ = false;

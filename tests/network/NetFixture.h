@@ -64,11 +64,12 @@ struct NetRoom {
             }
         }
     }
-    // The host creates "DM - Arena - 4"; every other game joins it, in order.
+    // The host creates "DM - Arena - " and its player limit; every other game joins, in order.
     void Meet(int settleMs = 300) {
         games[0]->form.NetStartServer("Arena");
+        const std::string session = games[0]->form.DXPlay->SessionName();
         for (size_t i = 1; i < games.size(); ++i) {
-            games[i]->form.NetJoinSession("DM - Arena - 4");
+            games[i]->form.NetJoinSession(session);
             Run(settleMs);
         }
         Run(settleMs);

@@ -9,6 +9,7 @@
 #include "game/shell/Log.h"
 #include "game/shell/Main.h"
 #include "platform/headless/HeadlessPlatform.h"
+#include "platform/net/HubTransport.h"
 
 namespace dl2::shelltest {
 
@@ -109,6 +110,8 @@ struct ShellGame {
     explicit ShellGame(const std::string& dataDir, std::vector<std::string> args = {"driftlance2"},
                        uint64_t seed = 7)
         : form(platform, log, Options(dataDir, seed)) {
+        // Sessions stay inside the process: a test never queries the machine's network.
+        form.DXPlay = hub.CreateEndpoint();
         form.FormShow(args, "/nonexistent");
         form.TimerTimer();
     }
@@ -126,6 +129,7 @@ struct ShellGame {
     }
     HeadlessPlatform platform;
     TLogForm log;
+    InProcessHub hub;
     TMainForm form;
 };
 
