@@ -561,9 +561,9 @@ std::vector<TMenuLine> TGameMenu::ScreenLines() {
             };
             if (p1) row(p1->PlayerName, *p1);
             if (form_.NetPlayers) {
-                const auto& players = form_.NetPlayers->Players;
-                for (size_t i = 1; i < players.size(); ++i)
-                    if (players[i].Ship) row(players[i].Ship->PlayerName, *players[i].Ship);
+                const auto& list = form_.NetPlayers->Players;
+                for (size_t i = 1; i < list.size(); ++i)
+                    if (list[i].Ship) row(list[i].PlayerName, *list[i].Ship);
             }
             l.push_back(Item(0, 20, 50, 90, "RESUME"));
             break;
