@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench bench-frames clean
+.PHONY: deps configure build run test bench bench-frames deb clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -26,6 +26,10 @@ bench: build
 FRAMES ?= 300
 bench-frames: build
 	bash bench/frames.sh $(BUILD) $(FRAMES)
+
+# The Debian package of the installed game, build/driftlance2_<version>_<arch>.deb.
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)

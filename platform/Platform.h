@@ -2,9 +2,12 @@
 // Services the game needs from the machine: window events, the clock, message boxes, the drawing
 // surface, the log window and the joystick. One real implementation over SDL2, one headless.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/Audio.h"
+#include "platform/Movie.h"
 #include "platform/RenderDevice.h"
 
 namespace dl2 {
@@ -57,6 +60,10 @@ public:
     virtual int RefreshRate() { return 0; }
     // True when presenting a frame waits for the display's refresh (vsync).
     virtual bool SwapWaitsForDisplay() { return false; }
+    // The sound output; null on a machine without one.
+    virtual IAudio* Audio() { return nullptr; }
+    // A player for movies over the surface; null when this machine cannot show them.
+    virtual std::unique_ptr<IMoviePlayer> CreateMoviePlayer() { return nullptr; }
 };
 
 }  // namespace dl2

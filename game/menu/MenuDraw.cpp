@@ -565,9 +565,9 @@ std::vector<TMenuLine> TGameMenu::ScreenLines() {
             };
             if (p1) row(p1->PlayerName, *p1);
             if (form_.NetPlayers) {
-                const auto& ships = form_.NetPlayers->Ships;
-                for (size_t i = 1; i < ships.size(); ++i)
-                    if (ships[i]) row(ships[i]->PlayerName, *ships[i]);
+                const auto& list = form_.NetPlayers->Players;
+                for (size_t i = 1; i < list.size(); ++i)
+                    if (list[i].Ship) row(list[i].PlayerName, *list[i].Ship);
             }
             l.push_back(Item(0, 20, 50, 90, "RESUME"));
             break;

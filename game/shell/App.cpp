@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -29,6 +30,8 @@
 #include "game/objects/Weapons.h"
 #include "game/shell/Log.h"
 #include "game/shell/Main.h"
+#include "game/sound/Sounds.h"
+#include "game/shell/UserData.h"
 #include "platform/DataPath.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/sdl/SdlPlatform.h"
@@ -286,6 +289,8 @@ nlohmann::json DumpState(TMainForm& form, long long frames, uint64_t clockMs) {
                                    {"life", p.Life},
                                    {"id", p.Id}});
     j["powerupList"] = powerupList;
+    j["sounds"] = form.Sounds ? form.Sounds->TakeRequests() : std::vector<std::string>{};
+    j["music"] = form.Sounds ? form.Sounds->MusicFile() : std::string();
     if (form.Menu) j["menu"] = DumpMenu(*form.Menu);
     return j;
 }
@@ -445,6 +450,15 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
     }
     if (!cl.dumpMap.empty()) return RunDumpMap(cl.dumpMap, out);
     if (!cl.dumpMesh.empty()) return RunDumpMesh(cl.dumpMesh, out);
+    // An installed game reads a read-only data folder and writes in a folder of the player's own.
+    if (cl.dataDir.empty()) {
+        std::string note;
+        const std::string exeDir = ExecutableFolder(args.empty() ? std::string() : args[0]);
+        const std::string chosen =
+            ChooseDataFolder(exeDir, [](const char* name) { return std::getenv(name); }, note);
+        if (!note.empty()) err << "driftlance2: " << note << "\n";
+        if (chosen != exeDir) cl.dataDir = chosen;
+    }
 
     std::signal(SIGALRM, OnStopOverdue);
     std::signal(SIGINT, OnStopSignal);
@@ -466,6 +480,7 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
             auto sdl = std::make_unique<SdlPlatform>(
                 ResolveDataPath(dataDir, "\\Data\\Font\\LiberationMono-Bold.ttf"));
             if (cl.windowWidth > 0) SDL_SetWindowSize(sdl->Window(), cl.windowWidth, cl.windowHeight);
+            sdl->SetUnattended(cl.frames >= 0 || !cl.scriptFile.empty());
             platform = std::move(sdl);
         } catch (const std::exception& e) {
             err << "driftlance2: cannot open the game window: " << e.what()
@@ -527,6 +542,35 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
     uint64_t virtualMs = 0;
     auto now = [&] { return cl.tickMs > 0 ? virtualMs : wallMs(); };
 
+    size_t nextEvent = 0;
+    long long frames = 0;
+    auto deliverScript = [&](uint64_t until) {
+        while (nextEvent < script.size() && script[nextEvent].timeMs <= until) {
+            const ScriptEvent& s = script[nextEvent++];
+            if (s.kind >= ScriptEvent::Dump) {
+                if (s.kind == ScriptEvent::Dump)
+                    out << DumpState(form, frames, now()).dump() << "\n";
+                else
+                    RunScriptCommand(form, s, log);
+                continue;
+            }
+            PlatformEvent e;
+            e.type = s.kind == ScriptEvent::KeyDown ? EventType::KeyDown
+                     : s.kind == ScriptEvent::KeyUp ? EventType::KeyUp
+                                                    : EventType::Char;
+            e.key = s.code;
+            e.ch = static_cast<uint8_t>(s.code);
+            dispatch(e);
+        }
+    };
+    // The intro movie plays before the first frame. The virtual clock of --tick only runs with
+    // frames, so its script waits for them; on the wall clock the script reaches the movie.
+    form.ProcessModalMessages = [&] {
+        pump();
+        if (cl.tickMs == 0) deliverScript(wallMs());
+        if (quit || g_stopRequested) form.StopMovie();
+    };
+
     form.TimerTimer();
     if (cl.hasStart && form.Menu) {
         auto pick = [&](bool random, const std::string& ship) {
@@ -560,34 +604,13 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
                                         : PaceClock::duration::zero();
     auto nextFrameAt = PaceClock::now();
 
-    size_t nextEvent = 0;
-    long long frames = 0;
-    auto playScript = [&](uint64_t frameStart) {
-        while (nextEvent < script.size() && script[nextEvent].timeMs <= frameStart) {
-            const ScriptEvent& s = script[nextEvent++];
-            if (s.kind >= ScriptEvent::Dump) {
-                if (s.kind == ScriptEvent::Dump)
-                    out << DumpState(form, frames, now()).dump() << "\n";
-                else
-                    RunScriptCommand(form, s, log);
-                continue;
-            }
-            PlatformEvent e;
-            e.type = s.kind == ScriptEvent::KeyDown ? EventType::KeyDown
-                     : s.kind == ScriptEvent::KeyUp ? EventType::KeyUp
-                                                    : EventType::Char;
-            e.key = s.code;
-            e.ch = static_cast<uint8_t>(s.code);
-            dispatch(e);
-        }
-    };
     // A control capture runs its own frames: they keep the clock, the script and the frame limit
     // going, and a closed window or a played-out headless script ends the wait.
     form.CaptureIdle = [&] {
         ++frames;
         if (cl.tickMs > 0) virtualMs += static_cast<uint64_t>(cl.tickMs);
         else platform->SleepMs(static_cast<uint32_t>(std::clamp(form.LastLag, 1, 50)));
-        playScript(now());
+        deliverScript(now());
         const bool scriptDone = cl.headless && cl.frames < 0 && !script.empty() &&
                                 nextEvent >= script.size();
         const bool frameLimit = cl.frames >= 0 && frames >= cl.frames;
@@ -599,7 +622,7 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
         if (cl.frames >= 0 && frames >= cl.frames) break;
         pump();
         if (quit || form.CloseRequested) break;
-        playScript(now());
+        deliverScript(now());
         // A scripted key may have closed the game (or ended a capture by closing): no more frames.
         if (quit || form.CloseRequested) break;
         int lag;

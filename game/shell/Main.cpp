@@ -22,6 +22,7 @@
 #include "game/sound/Sounds.h"
 #include "platform/DataPath.h"
 #include "platform/IniFile.h"
+#include "platform/net/EnetTransport.h"
 
 namespace dl2 {
 
@@ -100,9 +101,9 @@ bool TMainForm::InitGame() {
     MaxNetPlayers = 4;
     SessionClock = -1;
     try {
-        Sounds = std::make_unique<QM_Sounds>();
+        Sounds = std::make_unique<QM_Sounds>(platform_.Audio(), platform_, log_, DataDir);
         Sounds->InitSound();
-        NetPlayers = std::make_unique<TNetworkPlayers>();
+        NetPlayers = std::make_unique<TNetworkPlayers>(*this);
         KeyInput = std::make_unique<TKeyInput>();
         Engine->SetRenderMode(0);
         GFX = std::make_unique<TGFX>(*this);
@@ -116,6 +117,11 @@ bool TMainForm::InitGame() {
             LoadSettings(DataDir + "\\Settings.ini");
         } catch (...) {
             // the values read so far stay
+        }
+        if (!DXPlay) {
+            EnetConfig net;
+            if (NetPort != 0) net.port = NetPort;
+            DXPlay = std::make_unique<EnetTransport>(net);
         }
         log_.AddLine("Starting Driftlance 2 1.0");
         SetBackground("");
@@ -134,9 +140,11 @@ bool TMainForm::InitGame() {
 }
 
 void TMainForm::GameTimerTimer(int LagCount) {
+    PollSession();
     if (DisconnectCountdown > 0) {
         DisconnectCountdown -= LagCount;
         if (DisconnectCountdown < 1 && SessionOpen()) {
+            CloseSession();
             log_.AddLine("Disconnecting.... DONE");
             Menu->ShowScreen(10);
         }
@@ -163,8 +171,6 @@ void TMainForm::GameTimerTimer(int LagCount) {
         log_.AddLine(e.what());
     }
 }
-
-void TMainForm::NetworkTimerTimer() {}
 
 void TMainForm::AddChatLine(const std::string& text) {
     if (!ChatLines[5].Text.empty()) {
@@ -203,6 +209,11 @@ void TMainForm::DrawChatLines() {
 }
 
 void TMainForm::FormClose() {
+    StopMovie();
+    try {
+        CloseSession();
+    } catch (...) {
+    }
     // Settings that were never read hold nothing of the player's: writing them would lose theirs.
     if (!settingsLoaded_) return;
     try {

@@ -12,6 +12,7 @@
 #include "game/shell/Log.h"
 #include "platform/Platform.h"
 #include "platform/Random.h"
+#include "platform/net/SessionTransport.h"
 
 namespace dl2 {
 
@@ -150,9 +151,32 @@ public:
     void SaveSettings(const std::string& path);
     void ToggleFullscreen();
     void ApplyVolumes();
+    // Plays a movie modally over the surface; a file that cannot be played is logged and skipped.
+    void PlayMovie(const std::string& path);
+    void StopMovie();
 
-    // --- network session (not built yet: never open)
-    bool SessionOpen() const { return false; }
+    // --- network session (game/network/NetSession.cpp)
+    bool SessionOpen() const;
+    bool OpenSession(bool create, const std::string& sessionName, const std::string& playerName);
+    void CloseSession();
+    void SendToAll(int32_t kind, const std::string& text);
+    void SendToId(uint32_t id, int32_t kind, const std::string& text);
+    void SendToPlayer(const SessionPlayer& player, int32_t kind, const std::string& text);
+    void SendToAllAndSelf(int32_t kind, const std::string& text);
+    // Hands the transport's queued events to their handlers, a bounded number a frame.
+    void PollSession();
+    void DXPlayMessage(const SessionPlayer& from, const uint8_t* data, size_t size);
+    void DXPlayOpen();
+    void DXPlayClose();
+    void DXPlayAddPlayer(const SessionPlayer& player);
+    void DXPlayDeletePlayer(const SessionPlayer& player);
+    void DXPlaySessionLost();
+    // A log line about a peer's bad data; a few a second at most.
+    void NetworkError(const std::string& line);
+    // The session menu's join and "Start server", also used by the command line.
+    void NetJoinSession(const std::string& sessionName);
+    bool NetStartServer(std::string serverName);
+    std::string NetSessionName(const std::string& serverName, int sessionType) const;
 
     // --- platform access
     IPlatform& Platform() { return platform_; }
@@ -163,6 +187,8 @@ public:
     std::function<void()> ProcessMessages;
     // Run once per frame of a modal capture, after the messages (the harness's clock and script).
     std::function<void()> CaptureIdle;
+    // The same for loops that hold control for longer (the intro movie); unset: ProcessMessages.
+    std::function<void()> ProcessModalMessages;
 
     // Fields of the game state, in their original order.
     uint8_t GameMode = 0;
@@ -210,6 +236,9 @@ public:
     bool DevMode = false;
     bool CloseRequested = false;
     std::array<TDriftlanceChatLine, 6> ChatLines;
+    // The session transport; InitGame makes an ENet one unless one was given before.
+    std::unique_ptr<ISessionTransport> DXPlay;
+    uint16_t NetPort = 0;  // "Network" / "Port" of the settings; 0: the transport's default
 
     // Timers of the form.
     bool TimerEnabled = true;
@@ -218,11 +247,15 @@ public:
     // The random source of this game state.
     Random Rng;
 
-    // Movie named by the settings; not played on this platform yet.
+    // Movie named by the settings, played at start-up.
     std::string IntroMovie;
+    // The movie playing now; null when none.
+    std::unique_ptr<IMoviePlayer> Movie;
 
 private:
     bool settingsLoaded_ = false;
+    std::string sessionName_;
+    int netErrorSecond_ = -2, netErrorLines_ = 0;
     IPlatform& platform_;
     TLogForm& log_;
     GameOptions options_;

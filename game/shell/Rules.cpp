@@ -92,7 +92,8 @@ void TMainForm::UpdateGame(float dt) {
         if (ship.Active) ship.Update(dt);
     }
     if (SessionOpen())
-        for (auto& remote : NetPlayers->Ships) remote->Update(dt);
+        for (auto& remote : NetPlayers->Players)
+            if (remote.Ship) remote.Ship->Update(dt);
     // Last to first: an enemy that is destroyed may leave the list, pieces join at its end.
     for (int i = static_cast<int>(Enemies.size()) - 1; i >= 0; --i)
         if (i < static_cast<int>(Enemies.size())) Enemies[i]->Update(dt);
@@ -162,8 +163,8 @@ void TMainForm::UpdateSession() {
 }
 
 bool TMainForm::DropDue() {
-    // One chance in (2000 - LastLag) per frame: about one drop every two seconds of play,
-    // whatever the frame rate; a frame of two seconds or more always drops.
+    // One chance in (2000 - LastLag) per frame (every 20 s or so at 100 frames a second);
+    // a frame of two seconds or more always drops.
     const int range = 2000 - LastLag;
     return range <= 1 || Rng.Next(range) == 0;
 }
@@ -209,6 +210,7 @@ void TMainForm::EndGame() {
     GameRunning = false;
     Menu->MenuActive = false;
     Sounds->StopAll();
+    if (SessionOpen()) CloseSession();
     Players[0]->Clear();
     Players[1]->Clear();
     for (int i = static_cast<int>(Enemies.size()) - 1; i >= 0; --i) RemoveEnemy(i);

@@ -72,6 +72,7 @@ void main() {
 
 constexpr uint32_t kZEnable = 7;
 constexpr uint32_t kMipFilter = 18;
+constexpr uint32_t kMaxAnisotropy = 21;
 constexpr size_t kInitialVertices = 1 << 18;
 
 GLenum BlendFactor(uint32_t d3d, bool source) {
@@ -92,6 +93,14 @@ GLenum BlendFactor(uint32_t d3d, bool source) {
         case 13: return source ? GL_ONE_MINUS_SRC_ALPHA : GL_SRC_ALPHA;
         default: return source ? GL_ONE : GL_ZERO;
     }
+}
+
+// Direct3D's mip filter: none (the default), point or linear. Without one the nearest mip level
+// is taken all the same: the same picture without the shimmer of sampling the full-size level.
+GLint MinFilter(uint32_t min, uint32_t mip) {
+    const bool point = min == D3DTFG_POINT;
+    if (mip == 3) return point ? GL_NEAREST_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_LINEAR;
+    return point ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_NEAREST;
 }
 
 D3DMatrix Multiply(const D3DMatrix& a, const D3DMatrix& b) {
@@ -128,8 +137,10 @@ GLDevice::GLDevice(SDL_Window* window, SDL_GLContext context, int width, int hei
 
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
+    glGenBuffers(1, &ibo_);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
     vboCapacity_ = kInitialVertices;
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vboCapacity_ * sizeof(StreamVertex)), nullptr,
                  GL_STREAM_DRAW);
@@ -175,6 +186,7 @@ GLDevice::~GLDevice() {
     }
     glDeleteSamplers(1, &sampler_);
     glDeleteBuffers(1, &vbo_);
+    glDeleteBuffers(1, &ibo_);
     glDeleteVertexArrays(1, &vao_);
     glDeleteProgram(program_);
 }
@@ -308,7 +320,8 @@ void GLDevice::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t valu
     auto it = stageStates_.find(key);
     if (it != stageStates_.end() && it->second == value) return;
     bool matters = stage == 0 && (type == D3DTSS_MAGFILTER || type == D3DTSS_MINFILTER ||
-                                  type == kMipFilter || type == D3DTSS_COLOROP);
+                                  type == kMipFilter || type == kMaxAnisotropy ||
+                                  type == D3DTSS_COLOROP);
     if (matters) Flush();
     stageStates_[key] = value;
     if (matters) {
@@ -368,6 +381,7 @@ void GLDevice::ApplyGLState() {
     glUseProgram(program_);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
     glViewport(GLint(viewport_.X), surfaceHeight_ - GLint(viewport_.Y + viewport_.Height),
                GLsizei(viewport_.Width), GLsizei(viewport_.Height));
     glDepthRange(viewport_.MinZ, viewport_.MaxZ);
@@ -421,12 +435,15 @@ void GLDevice::ApplyGLState() {
 void GLDevice::ApplySampler() {
     uint32_t mag = stageStates_[D3DTSS_MAGFILTER];
     uint32_t min = stageStates_[D3DTSS_MINFILTER];
+    // As in Direct3D, the anisotropic filter takes as many samples as the stage's maximum
+    // anisotropy allows, and that is 1 until someone sets it.
+    uint32_t maxAniso = min == D3DTFN_ANISOTROPIC ? stageStates_[kMaxAnisotropy] : 1;
     glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, mag == D3DTFG_POINT ? GL_NEAREST : GL_LINEAR);
     glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER,
-                        min == D3DTFG_POINT ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
+                        MinFilter(min, stageStates_[kMipFilter]));
     if (maxAnisotropy_ > 0)
         glSamplerParameterf(sampler_, GL_TEXTURE_MAX_ANISOTROPY_EXT,
-                            min == D3DTFN_ANISOTROPIC ? maxAnisotropy_ : 1.0f);
+                            std::max(1.0f, std::min(float(maxAniso), maxAnisotropy_)));
     samplerDirty_ = false;
 }
 
@@ -497,9 +514,26 @@ void GLDevice::Flush() {
     if (target) {
         std::memcpy(target, pending_.data(), n * sizeof(StreamVertex));
         glUnmapBuffer(GL_ARRAY_BUFFER);
-        for (int& first : firsts_) first += int(vboUsed_);
-        // Each strip stays its own primitive, exactly as separate draws would be.
-        glMultiDrawArrays(GL_TRIANGLE_STRIP, firsts_.data(), counts_.data(), GLsizei(counts_.size()));
+        // Each strip becomes its triangles in one indexed draw: a software rasteriser pays per
+        // draw, and thousands of small strips a frame cost more than their pixels. The triangles
+        // and their winding are the strip's own: odd triangles swap their first two corners.
+        indices_.clear();
+        for (size_t s = 0; s < counts_.size(); ++s) {
+            const uint32_t first = uint32_t(firsts_[s] + int(vboUsed_));
+            for (int t = 0; t + 2 < counts_[s]; ++t) {
+                const uint32_t a = first + uint32_t(t);
+                if (t & 1)
+                    indices_.insert(indices_.end(), {a + 1, a, a + 2});
+                else
+                    indices_.insert(indices_.end(), {a, a + 1, a + 2});
+            }
+        }
+        const size_t bytes = indices_.size() * sizeof(uint32_t);
+        if (bytes > iboCapacity_) iboCapacity_ = std::max(bytes, iboCapacity_ * 2);
+        // A fresh store each flush: the driver keeps the old one until its draw is done.
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(iboCapacity_), nullptr, GL_STREAM_DRAW);
+        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(bytes), indices_.data());
+        glDrawElements(GL_TRIANGLES, GLsizei(indices_.size()), GL_UNSIGNED_INT, nullptr);
         ++glDrawCalls_;
         stripsDrawn_ += counts_.size();
         vboUsed_ += n;

@@ -79,7 +79,9 @@ private:
     SDL_GLContext context_;
     int surfaceWidth_, surfaceHeight_;
 
-    uint32_t program_ = 0, vao_ = 0, vbo_ = 0, sampler_ = 0;
+    uint32_t program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0, sampler_ = 0;
+    size_t iboCapacity_ = 0;  // in bytes
+    std::vector<uint32_t> indices_;
     size_t vboCapacity_ = 0;  // in vertices
     size_t vboUsed_ = 0;
     float maxAnisotropy_ = 0;  // 0: the extension is missing

@@ -2,6 +2,9 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -21,10 +24,55 @@ GLSurface::GLSurface(SDL_Window* window) : window_(window), context_(SDL_GL_GetC
     hasZBuffer_ = depthBits > 0;
     device_ = std::make_unique<GLDevice>(window_, context_, width_, height_);
     canvas_ = std::make_unique<GLCanvas>(*device_, width_, height_);
+    const char* statsOn = std::getenv("DL2_GL_STATS");
+    if (statsOn && *statsOn && *statsOn != '0') {
+        stats_.on = true;
+        GLuint q[2] = {0, 0};
+        glGenQueries(2, q);
+        stats_.timeQuery = q[0];
+        stats_.samplesQuery = q[1];
+    }
+}
+
+void GLSurface::StatsFrameBoundary() {
+    if (stats_.running) {
+        glEndQuery(GL_TIME_ELAPSED);
+        glEndQuery(GL_SAMPLES_PASSED);
+        GLuint64 ns = 0, samples = 0;
+        // Waits for the frame: only for profiling.
+        glGetQueryObjectui64v(stats_.timeQuery, GL_QUERY_RESULT, &ns);
+        glGetQueryObjectui64v(stats_.samplesQuery, GL_QUERY_RESULT, &samples);
+        stats_.gpuNs += ns;
+        stats_.samples += samples;
+        ++stats_.frames;
+    } else {
+        stats_.drawCalls0 = device_->GLDrawCalls();
+        stats_.strips0 = device_->StripsDrawn();
+    }
+    glBeginQuery(GL_TIME_ELAPSED, stats_.timeQuery);
+    glBeginQuery(GL_SAMPLES_PASSED, stats_.samplesQuery);
+    stats_.running = true;
 }
 
 GLSurface::~GLSurface() {
     MakeCurrent();
+    if (stats_.on) {
+        if (stats_.running) {
+            glEndQuery(GL_TIME_ELAPSED);
+            glEndQuery(GL_SAMPLES_PASSED);
+        }
+        GLuint q[2] = {stats_.timeQuery, stats_.samplesQuery};
+        glDeleteQueries(2, q);
+        const double n = stats_.frames ? double(stats_.frames) : 1.0;
+        const double pixels = double(std::max(1, width_ * height_));
+        std::fprintf(stderr,
+                     "gl stats: %llu frames, %.2f ms GPU/frame, %.2f fragments/pixel, "
+                     "%.1f draw calls/frame, %.1f strips/frame\n",
+                     static_cast<unsigned long long>(stats_.frames), double(stats_.gpuNs) / n / 1e6,
+                     double(stats_.samples) / n / pixels,
+                     double(device_->GLDrawCalls() - stats_.drawCalls0) / n,
+                     double(device_->StripsDrawn() - stats_.strips0) / n);
+    }
     canvas_.reset();
     device_.reset();
     if (captureBuffer_) {
@@ -110,6 +158,7 @@ void GLSurface::Flip() {
         glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
         captured_ = true;
     }
+    if (stats_.on) StatsFrameBoundary();
     SDL_GL_SwapWindow(window_);
     canvas_->EndFrame();
 }

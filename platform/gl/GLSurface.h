@@ -74,6 +74,16 @@ private:
     int captureWidth_ = 0, captureHeight_ = 0;
     bool captured_ = false;
     bool keepFrames_ = true;
+
+    // DL2_GL_STATS=1: per-frame GPU time (timer query), fragments written (overdraw) and draw
+    // calls, printed on standard error when the surface goes.
+    struct FrameStats {
+        bool on = false;
+        uint32_t timeQuery = 0, samplesQuery = 0;
+        bool running = false;
+        uint64_t frames = 0, gpuNs = 0, samples = 0, drawCalls0 = 0, strips0 = 0;
+    } stats_;
+    void StatsFrameBoundary();
 };
 
 // A window with a current OpenGL 3.3 core context and a depth buffer, for tests, benchmarks and

@@ -9,6 +9,7 @@
 
 #include "platform/Platform.h"
 #include "platform/RecordingDevice.h"
+#include "platform/headless/SilentAudio.h"
 
 namespace dl2 {
 
@@ -26,6 +27,11 @@ public:
     void SetFullscreen(bool fullscreen) override { fullscreen_ = fullscreen; }
     bool ReadJoystick(JoystickReading& reading) override;
     bool Headless() const override { return true; }
+    IAudio* Audio() override { return &audio_; }
+    // Movies are decoded on the platform's clock and shown to nobody.
+    std::unique_ptr<IMoviePlayer> CreateMoviePlayer() override;
+
+    SilentAudio& Silent() { return audio_; }
 
     void Push(const PlatformEvent& event) { events_.push_back(event); }
     void Advance(uint64_t ms) { clockMs_ += ms; }
@@ -39,6 +45,7 @@ public:
 
 private:
     RecordingSurface surface_;
+    SilentAudio audio_;
     std::deque<PlatformEvent> events_;
     uint64_t clockMs_ = 0;
     bool fullscreen_ = false;

@@ -201,8 +201,8 @@ bool EnetTransport::Create(const std::string& sessionName, const std::string& pl
     hosting_ = true;
     sessionName_ = sessionName;
     localName_ = playerName;
-    localId_ = 1;
-    nextId_ = 2;
+    localId_ = kHostId;
+    nextId_ = kHostId + 1;
     players_ = {{localId_, localName_}};
     return true;
 }

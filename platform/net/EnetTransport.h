@@ -39,6 +39,7 @@ public:
     void Close() override;
     bool IsOpen() const override { return host_ != nullptr; }
     uint32_t LocalId() const override { return localId_; }
+    uint32_t HostId() const override { return host_ ? kHostId : 0; }
     std::string LocalName() const override { return localName_; }
     std::string SessionName() const override { return sessionName_; }
     std::vector<SessionPlayer> Players() const override { return players_; }
@@ -50,6 +51,7 @@ public:
     uint16_t BoundPort() const;
 
 private:
+    static constexpr uint32_t kHostId = 1;  // the host numbers itself first
     struct Found {
         std::string name;
         uint32_t host = 0;  // network byte order, as ENet keeps it

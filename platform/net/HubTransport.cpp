@@ -26,6 +26,7 @@ bool HubTransport::Open(bool create, const std::string& sessionName, const std::
             return false;
         }
         it = hub_.sessions_.emplace(sessionName, InProcessHub::Session{}).first;
+        it->second.hostId = it->second.nextId;
     } else {
         if (it == hub_.sessions_.end()) {
             Write("Cannot join session " + sessionName + ": not found");
@@ -69,6 +70,12 @@ void HubTransport::Leave(bool orderly) {
     session_.clear();
     id_ = 0;
     queue_.Clear();
+}
+
+uint32_t HubTransport::HostId() const {
+    auto it = hub_.sessions_.find(session_);
+    if (!IsOpen() || it == hub_.sessions_.end() || it->second.members.empty()) return 0;
+    return it->second.hostId;
 }
 
 std::vector<SessionPlayer> HubTransport::Players() const {

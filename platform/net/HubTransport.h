@@ -20,6 +20,7 @@ private:
     struct Session {
         std::vector<HubTransport*> members;  // the creator first
         uint32_t nextId = 1;
+        uint32_t hostId = 0;
     };
     std::map<std::string, Session> sessions_;
 };
@@ -37,6 +38,7 @@ public:
     void Close() override;
     bool IsOpen() const override { return !session_.empty(); }
     uint32_t LocalId() const override { return id_; }
+    uint32_t HostId() const override;
     std::string LocalName() const override { return name_; }
     std::string SessionName() const override { return session_; }
     std::vector<SessionPlayer> Players() const override;

@@ -55,6 +55,8 @@ public:
     virtual bool IsOpen() const = 0;
 
     virtual uint32_t LocalId() const = 0;
+    // The player who created the session; 0 without one.
+    virtual uint32_t HostId() const = 0;
     virtual std::string LocalName() const = 0;
     virtual std::string SessionName() const = 0;
     // Everybody in the session, the local player included.

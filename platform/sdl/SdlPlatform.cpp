@@ -8,6 +8,8 @@
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/sdl/KeyMap.h"
 #include "platform/sdl/LogWindow.h"
+#include "platform/movie/GLMovieScreen.h"
+#include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/WindowSize.h"
 
 namespace dl2 {
@@ -53,6 +55,7 @@ SdlPlatform::SdlPlatform(const std::string& logFontPath) : logFontPath_(logFontP
 }
 
 SdlPlatform::~SdlPlatform() {
+    audio_.reset();
     CloseJoystick();
     logViews_.clear();
     surface_.reset();
@@ -63,6 +66,16 @@ SdlPlatform::~SdlPlatform() {
 }
 
 GLSurface& SdlPlatform::GL() { return *surface_; }
+
+std::unique_ptr<IMoviePlayer> SdlPlatform::CreateMoviePlayer() {
+    return std::make_unique<MoviePlayer>(std::make_unique<GLMovieScreen>(*surface_, window_, context_),
+                                         Audio());
+}
+
+IAudio* SdlPlatform::Audio() {
+    if (!audio_) audio_ = std::make_unique<SdlAudio>();
+    return audio_.get();
+}
 ISurface& SdlPlatform::Surface() { return *surface_; }
 
 int SdlPlatform::RefreshRate() {
@@ -176,6 +189,10 @@ void SdlPlatform::OnWindowEvent(const SDL_WindowEvent& w) {
 }
 
 void SdlPlatform::ShowMessage(const std::string& caption, const std::string& text) {
+    if (unattended_) {
+        std::fprintf(stderr, "%s\n", MessageLine(caption, text).c_str());
+        return;
+    }
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, Latin1ToUtf8(caption).c_str(),
                                  Latin1ToUtf8(text).c_str(), window_) != 0)
         std::fprintf(stderr, "%s\n", MessageLine(caption, text).c_str());

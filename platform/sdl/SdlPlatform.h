@@ -14,6 +14,7 @@
 namespace dl2 {
 
 class GLSurface;
+class SdlAudio;
 class SdlLogView;
 
 class SdlPlatform : public IPlatform {
@@ -39,6 +40,12 @@ public:
     bool Headless() const override { return false; }
     int RefreshRate() override;
     bool SwapWaitsForDisplay() override;
+    IAudio* Audio() override;
+    std::unique_ptr<IMoviePlayer> CreateMoviePlayer() override;
+
+    // Nobody is there to click a message box away (a scripted or counted run): messages go to
+    // standard error instead of blocking.
+    void SetUnattended(bool unattended) { unattended_ = unattended; }
 
     SDL_Window* Window() const { return window_; }
     uint32_t WindowId() const { return windowId_; }
@@ -65,6 +72,8 @@ private:
     SDL_Rect windowed_{0, 0, 684, 556};  // bounds to return to from full screen
     bool quitSent_ = false;
     SDL_Joystick* joystick_ = nullptr;
+    std::unique_ptr<SdlAudio> audio_;
+    bool unattended_ = false;
     uint64_t lastSizeCheck_ = 0;
 };
 

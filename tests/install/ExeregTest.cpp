@@ -10,7 +10,7 @@ const std::string kTool = std::string(DL2_BIN_DIR) + "/exereg";
 
 // The Exec line read back by the desktop entry rules: string escapes first, then the quoting of
 // arguments, then field codes.
-std::vector<std::string> ParseExec(const std::string& value) {
+std::string Unescape(const std::string& value) {
     std::string s;
     for (size_t i = 0; i < value.size(); ++i) {
         if (value[i] == '\\' && i + 1 < value.size()) {
@@ -20,6 +20,11 @@ std::vector<std::string> ParseExec(const std::string& value) {
             s += value[i];
         }
     }
+    return s;
+}
+
+std::vector<std::string> ParseExec(const std::string& value) {
+    const std::string s = Unescape(value);
     std::vector<std::string> args;
     std::string cur;
     bool quoted = false, any = false;
@@ -87,6 +92,10 @@ TEST(Exereg, RecordsTheQuotedGamePathTwiceTheSame) {
         Scratch s("exereg");
         Homes homes(s);
         const fs::path dir = PlaceTool(s, folder);
+        // From a build folder the entry names the icon file; installed, the themed icon.
+        const bool buildFolder = folder != std::string("games");
+        const fs::path icon = dir / "Icons/hicolor/256x256/apps/driftlance2.png";
+        if (buildFolder) WriteFile(icon, "png");
         std::string firstRegistry, firstDesktop;
         for (int run = 0; run < 2; ++run) {
             const RunResult r = RunProgram({(dir / "exereg").string(), "--headless"}, homes.env);
@@ -98,6 +107,7 @@ TEST(Exereg, RecordsTheQuotedGamePathTwiceTheSame) {
             EXPECT_EQ(ParseExec(KeyOf(desktop, "Exec")),
                       std::vector<std::string>{(dir / "driftlance2").string()});
             EXPECT_EQ(KeyOf(desktop, "Categories"), "Game;ActionGame;");
+            EXPECT_EQ(Unescape(KeyOf(desktop, "Icon")), buildFolder ? icon.string() : "driftlance2");
             if (run == 0) {
                 firstRegistry = registry;
                 firstDesktop = desktop;
@@ -192,6 +202,22 @@ TEST(Exereg, WithItsWindowDoesTheSameJob) {
     const RunResult r = RunProgram({(dir / "exereg").string()}, homes.env);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(KeyOf(ReadFile(homes.Registry(root)), "ExeName"), "\"" + dir.string() + "/driftlance2\"");
+    EXPECT_TRUE(fs::exists(homes.Desktop(root)));
+}
+
+TEST(Exereg, WithoutADisplayWorksWithoutItsWindow) {
+    const bool root = geteuid() == 0;
+    Scratch s("exereg");
+    Homes homes(s);
+    auto env = homes.env;
+    env["DISPLAY"] = "";
+    env["WAYLAND_DISPLAY"] = "";
+    env["SDL_VIDEODRIVER"] = "";
+    const fs::path dir = PlaceTool(s, "games");
+    const RunResult r = RunProgram({(dir / "exereg").string()}, env);
+    // Whatever SDL makes of the missing display, the job is done.
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(fs::exists(homes.Registry(root)));
     EXPECT_TRUE(fs::exists(homes.Desktop(root)));
 }
 

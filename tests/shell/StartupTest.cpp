@@ -67,14 +67,18 @@ TEST(Startup, MissingDataFolderStillStarts) {
     EXPECT_EQ(game.platform.Recording().device.frames, 1u);
 }
 
-TEST(Startup, InitErrorIsLoggedAndStopsTheSequence) {
+TEST(Startup, UndecodableTextureIsLoggedAndStartUpGoesOn) {
     TempFolder dir;
-    // The main menu loads the game's textures; one that cannot be decoded raises inside the trap.
+    // The main menu loads the game's textures; one that cannot be decoded counts as missing.
     dir.Write("Textures/Particle/Lightmap.jpg", "this is not a JPEG");
     ShellGame game(dir.Path());
-    EXPECT_EQ(game.log.Lines().back(), "ERROR initializing Vorak3D");
-    EXPECT_FALSE(game.form.GameTimerEnabled);
+    EXPECT_FALSE(game.Logged("ERROR initializing Vorak3D"));
+    EXPECT_TRUE(game.form.GameTimerEnabled);
     EXPECT_TRUE(game.Logged("Starting Driftlance 2 1.0"));
+    bool logged = false;
+    for (const auto& l : game.log.Lines())
+        logged = logged || l.rfind("Unable to load texture : \\Textures\\Particle\\Lightmap.jpg", 0) == 0;
+    EXPECT_TRUE(logged);
 }
 
 TEST(FrameLoop, DeviceCallsInOrder) {
@@ -185,6 +189,7 @@ TEST(CommandLine, DumpStateHasExactlyTheAgreedKeys) {
     for (const char* k : {"waveNumber", "wavePhase", "waveTimer", "playTime", "getReady", "menuActive",
                           "menuScreen"})
         expected.push_back(k);
+    for (const char* k : {"sounds", "music"}) expected.push_back(k);
     expected.push_back("menu");
     std::sort(keys.begin(), keys.end());
     std::sort(expected.begin(), expected.end());

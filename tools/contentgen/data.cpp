@@ -121,7 +121,7 @@ std::string settingsFile() {
          "ShowDevice=0\n"
          "ShowFPS=0\n"
          "HighScoreFile=\\Highscore\n"
-         "IntroMovie=\\\n"
+         "IntroMovie=\\Movies\\Intro.avi\n"
          "\n[Options]\n"
          "Master=5\n"
          "Sound=5\n"
@@ -175,6 +175,11 @@ void makeDataFiles(Output& out, const std::vector<LevelInfo>& levels, const std:
   for (const LevelInfo& L : levels) out.write("\\Data\\Maps\\" + L.id + ".ini", levelFile(L));
   out.writeOnce("\\Settings.ini", settingsFile());
   out.writeOnce("\\Highscore", highscoreFile());
+}
+
+void writeDefaults(Output& out) {
+  out.write("\\Settings.ini", settingsFile());
+  out.write("\\Highscore", highscoreFile());
 }
 
 void copyFonts(Output& out) {
