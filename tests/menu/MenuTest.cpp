@@ -16,6 +16,7 @@
 #include "game/objects/PlayerShip.h"
 #include "game/shell/App.h"
 #include "game/sound/Sounds.h"
+#include "platform/IniFile.h"
 #include "tests/shell/ShellFixture.h"
 
 namespace dl2::shelltest {
@@ -761,6 +762,33 @@ TEST(MenuHighScores, LongAndControlFilledNamesStayUsable) {
     EXPECT_EQ(g.Menu().EnteredName.find('\x07'), std::string::npos);
     f.FormKeyDown(13, 0);
     EXPECT_EQ(g.Menu().Screen, 91);
+}
+
+}  // namespace
+}  // namespace dl2::shelltest
+
+namespace dl2::shelltest {
+namespace {
+
+TEST(MenuHarness, OptionsChangedInTheMenuAreSavedOnCloseEvenDuringACapture) {
+    TempFolder dir;
+    WriteBasicData(dir);
+    // OPTIONS, VIDEO, detail up, back; CONTROLS, thrust bound to K; then a second capture that
+    // the end of the run interrupts.
+    dir.Write("keys.txt",
+              "100 key down 40\n150 key down 40\n200 key down 13\n250 key down 13\n"
+              "300 key down 39\n350 key down 27\n400 key down 40\n450 key down 40\n"
+              "500 key down 40\n550 key down 13\n600 key down 13\n700 key down 75\n"
+              "800 key down 40\n850 key down 13\n");
+    std::ostringstream out, err;
+    const int rc = RunDriftlance({"driftlance2", "--headless", "--tick", "10", "--data", dir.Path(),
+                                  "--frames", "150", "--script", dir.Path() + "/keys.txt"},
+                                 out, err);
+    ASSERT_EQ(rc, 0) << err.str();
+    const TIniFile ini(dir.Path() + "/Settings.ini");
+    EXPECT_EQ(ini.ReadInteger("Options", "Detail", -1), 1);
+    EXPECT_EQ(ini.ReadInteger("Player0", "UP", -1), 75);
+    EXPECT_EQ(ini.ReadInteger("Player0", "LEFT", -1), 37) << "the interrupted capture kept it";
 }
 
 }  // namespace
