@@ -227,6 +227,17 @@ TEST(MenuCapture, KeysAndJoystickInputsBecomeBindings) {
         EXPECT_EQ(Capture(g, 38, [&] { g.Form().FormKeyDown(++calls < 3 ? '0' : 'Q', 0); }), 'Q');
         EXPECT_EQ(calls, 3);
     }
+    {
+        MenuGame g;  // the stick is pulled out while the prompt shows: keys still bind
+        g.game->platform.PlugJoystick(JoystickReading{});
+        int calls = 0;
+        EXPECT_EQ(Capture(g, 38,
+                          [&] {
+                              g.game->platform.UnplugJoystick();
+                              if (++calls == 3) g.Form().FormKeyDown('K', 0);
+                          }),
+                  'K');
+    }
     struct Stick {
         uint32_t x, y, buttons;
         int32_t want;
