@@ -804,3 +804,34 @@ TEST(MenuHarness, OptionsChangedInTheMenuAreSavedOnCloseEvenDuringACapture) {
 
 }  // namespace
 }  // namespace dl2::shelltest
+
+namespace dl2::shelltest {
+namespace {
+
+TEST(MenuSessions, StatusAndScoreScreensShowTheirLines) {
+    MenuGame g;
+    auto& m = g.Menu();
+    auto& f = g.Form();
+    m.StatusLine1 = "Connection rejected";
+    m.StatusLine2 = "SERVER FULL";
+    f.SessionClock = 3500;
+    m.ShowScreen(12);
+    std::vector<std::string> t;
+    for (const auto& l : m.ScreenLines()) t.push_back(l.Text);
+    EXPECT_EQ(t, (std::vector<std::string>{"Connection rejected", "SERVER FULL", "3...", "DISCONNECT"}));
+    g.Keys({kBack});
+    EXPECT_EQ(m.Screen, 10);
+
+    f.Players[0]->PlayerName = "Ace";
+    f.Players[0]->Score = 7;
+    f.Players[0]->Deaths = 2;
+    m.ShowScreen(93);
+    t.clear();
+    for (const auto& l : m.ScreenLines()) t.push_back(l.Text);
+    EXPECT_EQ(t, (std::vector<std::string>{"PLAYER", "SCORE", "DEADS", "Ace", "7", "2", "RESUME"}));
+    g.Keys({kSelect});
+    EXPECT_FALSE(m.MenuActive);
+}
+
+}  // namespace
+}  // namespace dl2::shelltest
