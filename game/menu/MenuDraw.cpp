@@ -246,7 +246,11 @@ void TGameMenu::DrawItem(int index, int size, float x, float y, const std::strin
                                      static_cast<uint8_t>(std::clamp(Nearest(255 - 2.5 * y), 0, 255))));
     }
     const double w = form_.Surface().Width(), h = form_.Surface().Height();
-    const int left = Nearest(x * w / 100 - c.TextWidth(text) / 2.0);
+    const int width = c.TextWidth(text);
+    int left = Nearest(x * w / 100 - width / 2.0);
+    // A line centred near an edge (the ship texts at a quarter of the width) would lose its
+    // first letters: it moves inside the window when it fits there at all.
+    if (width <= w) left = std::clamp(left, 0, static_cast<int>(w) - width);
     const int top = Nearest(y * h / 100 - c.TextHeight(text) / 2.0);
     c.SetBrushStyle(BrushStyle::Clear);
     c.TextOut(left, top, text);
