@@ -87,6 +87,15 @@ void SilentAudio::SetVolume(int channel, int volume) {
     if (open_ && channel >= 0 && channel <= channels_) volumes_[channel] = volume;
 }
 
+void SilentAudio::QueuePcm(const int16_t* frames, size_t count) {
+    if (!open_) return;
+    pcmFrames_ += count;
+    for (size_t i = 0; i < count * 2; ++i) {
+        const int v = frames[i] < 0 ? -frames[i] : frames[i];
+        if (v > pcmPeak_) pcmPeak_ = v;
+    }
+}
+
 int SilentAudio::Volume(int channel) const {
     auto it = volumes_.find(channel);
     return it == volumes_.end() ? -1 : it->second;
