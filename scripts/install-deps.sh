@@ -12,6 +12,7 @@ PKGS=(
   libpng-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
   desktop-file-utils dpkg-dev file
+  libx11-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do

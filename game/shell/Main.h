@@ -138,6 +138,8 @@ public:
     bool JoystickBindingDown(int32_t code) const;
     void SetDefaultKeys();
     void ApplyControls(int player, float dt);
+    // Modal wait for a new binding; returns current when cancelled or the window closes.
+    int32_t CaptureKey(int32_t current);
 
     // --- message lines
     void AddChatLine(const std::string& text);
@@ -183,6 +185,8 @@ public:
 
     // Pending window messages are processed by whoever runs the loop.
     std::function<void()> ProcessMessages;
+    // Run once per frame of a modal capture, after the messages (the harness's clock and script).
+    std::function<void()> CaptureIdle;
     // The same for loops that hold control for longer (the intro movie); unset: ProcessMessages.
     std::function<void()> ProcessModalMessages;
 
