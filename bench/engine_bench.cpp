@@ -51,6 +51,35 @@ void BM_ParseMap100kLines(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseMap100kLines)->Unit(benchmark::kMillisecond);
 
+// Reading speed for any line shape: 320 000 vertices on one line (arg 1) or one a line (arg 0),
+// and one polygon of 320 000 corners. Reported as bytes per second; the goal is 100 MB/s or more.
+void BM_ParseLineShapes(benchmark::State& state) {
+    const int shape = int(state.range(0));
+    std::string s = "{?WORLD\nobject=Long\n";
+    for (int v = 0; v < 320000; ++v) {
+        if (shape == 2) {
+            if (v == 0) s += "vector=(0,0,0);\npolygon=";
+            s += "V0(100000,200000);";
+        } else {
+            if (shape == 0 || v == 0) s += "vector=";
+            s += "(" + std::to_string(v) + ",-200000,300000);";
+            if (shape == 0) s += "\n";
+        }
+    }
+    s += "\nEND}\n";
+    MemoryLog log;
+    Random random(1);
+    for (auto _ : state) {
+        TVorak3D_World world(log, random, "/nonexistent");
+        world.Parse(s, WorldSection::World);
+        benchmark::DoNotOptimize(world.Objects.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.size()));
+    state.SetLabel(shape == 0 ? "one vertex a line" : shape == 1 ? "one line of vertices"
+                                                                 : "one polygon line");
+}
+BENCHMARK(BM_ParseLineShapes)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 void BM_PlaceInstances1000(benchmark::State& state) {
     MemoryLog log;
     Random random(1);

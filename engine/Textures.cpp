@@ -28,7 +28,26 @@ void JpegErrorExit(j_common_ptr cinfo) {
 
 void JpegSilence(j_common_ptr, int) {}
 
+// A progressive file may hold thousands of scans, each a pass over the whole picture.
+constexpr int kMaxJpegScans = 300;
+
+void JpegProgress(j_common_ptr cinfo) {
+    if (cinfo->is_decompressor &&
+        reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxJpegScans) {
+        auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+        std::snprintf(err->message, sizeof err->message, "more than %d scans", kMaxJpegScans);
+        longjmp(err->jump, 1);
+    }
+}
+
 }  // namespace
+
+void CheckPictureSize(int64_t width, int64_t height) {
+    if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide ||
+        width * height > kMaxPicturePixels)
+        throw PictureError("Picture too large or empty: " + std::to_string(width) + " x " +
+                           std::to_string(height));
+}
 
 Picture DecodeJpeg(const std::string& bytes) {
     Picture pic;
@@ -39,6 +58,9 @@ Picture DecodeJpeg(const std::string& bytes) {
     err.pub.error_exit = JpegErrorExit;
     err.pub.emit_message = JpegSilence;
     err.message[0] = 0;
+    jpeg_progress_mgr progress;
+    std::memset(&progress, 0, sizeof progress);
+    progress.progress_monitor = JpegProgress;
     // Nothing with a destructor may live between setjmp and longjmp in this frame but pic, which
     // is only assigned before and after.
     std::vector<uint8_t>* out = &pic.rgba;
@@ -53,7 +75,16 @@ Picture DecodeJpeg(const std::string& bytes) {
     }
     jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()),
                  static_cast<unsigned long>(bytes.size()));
+    cinfo.progress = &progress;
     jpeg_read_header(&cinfo, TRUE);
+    // The header's size decides what the decoder allocates: check it first.
+    if (int64_t(cinfo.image_width) <= 0 || int64_t(cinfo.image_height) <= 0 ||
+        cinfo.image_width > unsigned(kMaxPictureSide) || cinfo.image_height > unsigned(kMaxPictureSide) ||
+        int64_t(cinfo.image_width) * int64_t(cinfo.image_height) > kMaxPicturePixels) {
+        std::snprintf(err.message, sizeof err.message, "picture too large: %u x %u",
+                      cinfo.image_width, cinfo.image_height);
+        longjmp(err.jump, 1);
+    }
     cinfo.out_color_space = JCS_EXT_RGBA;
     jpeg_start_decompress(&cinfo);
     int w = int(cinfo.output_width), h = int(cinfo.output_height);
@@ -87,12 +118,14 @@ int MaskShift(uint32_t mask) {
     return s;
 }
 
+// A channel scaled to 0..255 from wherever its mask puts it, however wide (a mask with gaps
+// counts as its span).
 uint8_t MaskValue(uint32_t pixel, uint32_t mask) {
     if (!mask) return 0;
     int shift = MaskShift(mask);
-    uint32_t max = mask >> shift;
-    uint32_t v = (pixel & mask) >> shift;
-    return uint8_t(max ? (v * 255 + max / 2) / max : 0);
+    uint64_t max = mask >> shift;
+    uint64_t v = (pixel & mask) >> shift;
+    return uint8_t((v * 255 + max / 2) / max);
 }
 
 }  // namespace
@@ -115,11 +148,11 @@ Picture DecodeDib(const std::string& b) {
     uint32_t bpp = U16(b, info + 14);
     uint32_t compression = U32(b, info + 16);
     uint32_t colorsUsed = U32(b, info + 32);
-    if (width <= 0 || rawHeight == 0 || rawHeight == INT32_MIN || width > 32768 ||
-        std::abs(rawHeight) > 32768)
+    if (width <= 0 || rawHeight == 0 || rawHeight == INT32_MIN)
         throw PictureError("Bitmap image is not valid");
     bool topDown = rawHeight < 0;
     int height = topDown ? -rawHeight : rawHeight;
+    CheckPictureSize(width, height);
 
     uint32_t rMask = 0x00FF0000, gMask = 0x0000FF00, bMask = 0x000000FF;
     size_t paletteAt = info + headerSize;
@@ -194,7 +227,8 @@ Picture DecodeDib(const std::string& b) {
 
 Picture LoadPictureFile(const std::string& path) {
     std::string bytes;
-    if (!ReadWholeFile(path, bytes)) throw PictureError("Cannot open picture file " + path);
+    if (!ReadWholeFile(path, bytes, kMaxPictureFileBytes))
+        throw PictureError("Cannot open picture file " + path);
     std::string ext;
     size_t dot = path.find_last_of('.');
     size_t slash = path.find_last_of('/');
@@ -214,27 +248,49 @@ TVorak3D_Textures::~TVorak3D_Textures() {
         if (h) surface_.Device().ReleaseTexture(h);
 }
 
+namespace {
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+}  // namespace
+
 int TVorak3D_Textures::FindTexture(const std::string& name) const {
-    std::string want = LowerCase(name);
-    int found = -1;
-    for (size_t i = 0; i < ImageList.size(); ++i)
-        if (LowerCase(ImageList[i].Name) == want) found = int(i);
-    return found;
+    for (size_t i = ImageList.size(); i-- > 0;)
+        if (SameNameIgnoringCase(ImageList[i].Name, name)) return int(i);
+    return -1;
 }
 
 int TVorak3D_Textures::LoadTexture(const std::string& folder, const std::string& name) {
-    int id = FindTexture(name);
-    if (id >= 0) return id;
+    const int known = FindTexture(name);
+    if (known >= 0) return known;
+    const std::string key = LowerCase(name);
+    // Levels ask for the same missing picture once per polygon: look on the disk once.
+    if (missing_.count(key)) return TEXTURE_MISSING;
     if (!DataFileExists(folder, name)) {
         log_.AddDetail("Unable to find texture : " + name);
+        missing_.insert(key);
         return TEXTURE_MISSING;
     }
-    // Decode before adding, so a broken file leaves no item behind.
-    Picture pic = LoadPictureFile(ResolveDataPath(folder, name));
+    // Decode before adding, so a broken file leaves no item behind; it counts as missing.
+    Picture pic;
+    try {
+        pic = LoadPictureFile(ResolveDataPath(folder, name));
+    } catch (const PictureError& e) {
+        log_.AddLine("Unable to load texture : " + name + " (" + e.what() + ")");
+        missing_.insert(key);
+        return TEXTURE_MISSING;
+    }
     TextureHandle h = surface_.Device().CreateTexture(pic.width, pic.height, pic.rgba.data());
     ImageList.push_back(Item{name, pic.width, pic.height});
     TextureList.push_back(h);
-    id = int(ImageList.size()) - 1;
+    const int id = int(ImageList.size()) - 1;
     log_.AddDetail("Texture loaded (" + std::to_string(id) + ") : " + name);
     return id;
 }
@@ -258,6 +314,7 @@ void TVorak3D_Textures::UnloadAll() {
         if (h) surface_.Device().ReleaseTexture(h);
     TextureList.clear();
     ImageList.clear();
+    missing_.clear();
     log_.AddDetail("All Texture unloaded");
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/Log.h"
@@ -22,6 +23,13 @@ struct Picture {
     std::vector<uint8_t> rgba;  // top row first
 };
 
+// What a picture may be: its size is checked against these before anything is allocated.
+inline constexpr int64_t kMaxPictureSide = 8192;
+inline constexpr int64_t kMaxPicturePixels = int64_t(1) << 24;  // 64 MB as RGBA
+inline constexpr size_t kMaxPictureFileBytes = size_t(64) << 20;
+// Throws PictureError for an empty or too large picture.
+void CheckPictureSize(int64_t width, int64_t height);
+
 // Decoders by the file's extension (".jpg"/".jpeg" JPEG, ".dib"/".bmp" Windows bitmap).
 Picture DecodeJpeg(const std::string& bytes);
 Picture DecodeDib(const std::string& bytes);
@@ -39,8 +47,8 @@ public:
 
     // Id of the last item named so (without regard to case), or -1.
     int FindTexture(const std::string& name) const;
-    // folder + name; an id, or -999 when the file does not exist. Throws PictureError when the
-    // file cannot be decoded (nothing is added then).
+    // folder + name; an id, or -999 when the file does not exist or cannot be decoded (logged;
+    // nothing is added then, and the name is not looked for again until UnloadAll).
     int LoadTexture(const std::string& folder, const std::string& name);
     void SelectTexture(int id);
     void UnloadAll();
@@ -56,6 +64,7 @@ public:
     std::vector<TextureHandle> TextureList;
 
 private:
+    std::unordered_set<std::string> missing_;     // lower-case names found missing or broken
     ISurface& surface_;
     ILog& log_;
 };

@@ -29,6 +29,18 @@ constexpr int kMaxMeshDepth = 8;
 
 bool Contains(const std::string& s, char c) { return s.find(c) != std::string::npos; }
 
+// Calls f with every item of text that a ';' ends (what follows the last ';' is no item), in
+// one pass over the text however long it is.
+// f returns false to stop.
+template <typename F>
+void ForEachItem(const std::string& text, F&& f) {
+    size_t start = 0;
+    for (size_t end = text.find(';'); end != std::string::npos; end = text.find(';', start)) {
+        if (!f(text.substr(start, end - start))) return;
+        start = end + 1;
+    }
+}
+
 uint32_t PackAmbient(const Vec3& c) {
     auto channel = [](float v) {
         int64_t r = RoundHalfEven(double(v));
@@ -74,7 +86,28 @@ void TVorak3D_World::DeleteObject(int index) {
 
 void TVorak3D_World::Clear() { Objects.clear(); }
 
+// Open loads share one budget, set afresh when the outermost load starts.
+struct TVorak3D_World::LoadScope {
+    explicit LoadScope(TVorak3D_World& w) : world(w) {
+        if (world.openLoads_++ == 0) world.budget_ = LoadBudget{};
+    }
+    ~LoadScope() { --world.openLoads_; }
+    TVorak3D_World& world;
+};
+
+bool TVorak3D_World::Charge(int64_t bytes) {
+    if (budget_.exceeded) return false;
+    budget_.bytes += bytes;
+    if (budget_.bytes > kMaxLoadBytes) {
+        budget_.exceeded = true;
+        log_.AddLine("ERROR LOADING MAP : LOAD TOO LARGE");
+    }
+    return !budget_.exceeded;
+}
+
 void TVorak3D_World::Parse(const std::string& text, WorldSection section) {
+    LoadScope scope(*this);
+    if (!Charge(int64_t(text.size()))) return;
     ParseText(text, section, nullptr, nullptr);
 }
 
@@ -83,31 +116,33 @@ void TVorak3D_World::ParseText(const std::string& text, WorldSection section, in
     bool inSection = false;
     int current = -1;
     int lines = 0;
-    for (const std::string& line : SplitLines(text)) {
+    ForEachLine(text, [&](const std::string& line) {
+        if (budget_.exceeded) return false;
         if (line == "{?WORLD") {
             if (section == WorldSection::World) {
                 inSection = true;
                 current = -1;
             }
-            continue;
+            return true;
         }
         if (line == "{?OBJECT") {
             if (section == WorldSection::Object) {
                 inSection = true;
                 current = -1;
             }
-            continue;
+            return true;
         }
         if (line == "END}") {
             inSection = false;
             current = -1;
-            continue;
+            return true;
         }
-        if (!inSection) continue;
+        if (!inSection) return true;
         int before = lines;
         ParseLine(line, section, current, lines);
         if (lines != before && firstObject && *firstObject < 0) *firstObject = current;
-    }
+        return true;
+    });
     if (objectLines) *objectLines = lines;
 }
 
@@ -121,6 +156,7 @@ void TVorak3D_World::ParseLine(const std::string& line, WorldSection section, in
         if (key == "mesh") {
             LoadMesh(value);
         } else if (key == "object") {
+            if (!Charge(int64_t(sizeof(TVorak3D_Object) + value.size()))) return;
             current = AddObject();
             ++objectLines;
             TVorak3D_Object& o = Objects[size_t(current)];
@@ -136,20 +172,19 @@ void TVorak3D_World::ParseLine(const std::string& line, WorldSection section, in
                 return;
             }
             if (key == "vector") {
-                while (Contains(value, ';')) {
-                    SplitResult it = SplitAt(value, ';');
-                    value = it.tail;
+                ForEachItem(value, [&](const std::string& item) {
+                    if (!Charge(3 * int64_t(sizeof(Vec3)))) return false;
                     int v = AddVertex(current);
                     // The vertex stays (as zero) when its text does not convert.
-                    Objects[size_t(current)].Vertices[size_t(v)] = ParseVector3(it.head);
-                }
+                    Objects[size_t(current)].Vertices[size_t(v)] = ParseVector3(item);
+                    return true;
+                });
             } else if (key == "polygon") {
+                if (!Charge(int64_t(sizeof(TVorak3D_Polygon)))) return;
                 int p = AddPolygon(current);
                 float tu = 0, tv = 0;
-                while (Contains(value, ';')) {
-                    SplitResult it = SplitAt(value, ';');
-                    value = it.tail;
-                    const std::string& item = it.head;
+                ForEachItem(value, [&](const std::string& item) {
+                    if (!Charge(int64_t(sizeof(TVorak3D_VertexRef) + item.size()))) return false;
                     TVorak3D_Polygon& poly = Objects[size_t(current)].Polygons[size_t(p)];
                     if (Contains(item, '=')) {
                         SplitResult f = SplitAt(item, '=');
@@ -165,23 +200,26 @@ void TVorak3D_World::ParseLine(const std::string& line, WorldSection section, in
                         }
                     } else if (!item.empty() && item[0] == 'V') {
                         size_t paren = item.find('(', 1);
-                        if (paren == std::string::npos) continue;
+                        if (paren == std::string::npos) return true;
                         int index = StrToInt(item.substr(1, paren - 1));
                         ParseVector2(item, tu, tv);
                         AddVertexRef(poly, index, tu, tv);
                     }
-                }
+                    return true;
+                });
             } else {
-                while (Contains(value, ';')) {
-                    SplitResult it = SplitAt(value, ';');
-                    value = it.tail;
-                    SplitResult f = SplitAt(it.head, '=');
+                ForEachItem(value, [&](const std::string& item) {
+                    SplitResult f = SplitAt(item, '=');
                     if (LowerCase(f.head) == "wave") {
+                        // A wave touches every vertex of the object: charged as the time it takes.
+                        const size_t n = Objects[size_t(current)].Wave.size();
+                        if (!Charge(int64_t(n * sizeof(Vec3) + item.size()))) return false;
                         float rate = 0, amplitude = 0;
                         ParseVector2(f.tail, rate, amplitude);
                         SetWave(current, rate, amplitude);
                     }
-                }
+                    return true;
+                });
             }
         }
     } catch (const ConversionError&) {
@@ -204,6 +242,8 @@ int TVorak3D_World::LoadMesh(const std::string& meshLine) {
     f = SplitAt(f.tail, ';');
     const Vec3 position = ParseVector3(f.head);
 
+    LoadScope scope(*this);
+    if (budget_.exceeded) return -1;
     if (!DataFileExists(DataPath, file)) {
         log_.AddLine("Mesh not found: " + file);
         return -1;
@@ -212,8 +252,18 @@ int TVorak3D_World::LoadMesh(const std::string& meshLine) {
         log_.AddLine("ERROR LOADING MESH : MESHES NESTED TOO DEEP : " + file);
         return -1;
     }
+    // Files that name each other multiply: bound the loads of one outermost load as well.
+    if (++budget_.loads > kMaxMeshLoads) {
+        budget_.exceeded = true;
+        log_.AddLine("ERROR LOADING MESH : TOO MANY MESHES : " + file);
+        return -1;
+    }
     std::string text;
-    ReadWholeFile(ResolveDataPath(DataPath, file), text);
+    if (!ReadWholeFile(ResolveDataPath(DataPath, file), text, size_t(kMaxLoadBytes)) ||
+        !Charge(int64_t(text.size()))) {
+        log_.AddLine("ERROR LOADING MESH : FILE TOO LARGE : " + file);
+        return -1;
+    }
 
     const size_t start = Objects.size();
     int objectLines = 0, first = -1;
@@ -222,9 +272,15 @@ int TVorak3D_World::LoadMesh(const std::string& meshLine) {
         ParseText(text, WorldSection::Object, &objectLines, &first);
     } catch (...) {
         --meshDepth_;
+        Objects.erase(Objects.begin() + long(start), Objects.end());
         throw;
     }
     --meshDepth_;
+    // A load cut off by the budget leaves nothing of its own, nor of the meshes it named.
+    if (budget_.exceeded) {
+        Objects.erase(Objects.begin() + long(start), Objects.end());
+        return -1;
+    }
     // A mesh is one object; anything else would place whatever object happens to be last.
     if (objectLines != 1 || first < 0 || first >= Count()) {
         Objects.erase(Objects.begin() + long(start), Objects.end());

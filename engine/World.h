@@ -85,13 +85,29 @@ public:
     float Time = 0;
     std::string DataPath;
 
+    // What one outermost load (a map, or a mesh with the meshes it names) may read and build,
+    // roughly in bytes of memory, and how many mesh files it may open.
+    static constexpr int64_t kMaxLoadBytes = int64_t(96) << 20;
+    static constexpr int kMaxMeshLoads = 1000;
+
 private:
+    struct LoadBudget {
+        int64_t bytes = 0;
+        int loads = 0;
+        bool exceeded = false;
+    };
+    struct LoadScope;
+    // Adds to the budget; false (logged once) when it is spent.
+    bool Charge(int64_t bytes);
+
     void ParseLine(const std::string& line, WorldSection section, int& current, int& objectLines);
     void ParseText(const std::string& text, WorldSection section, int* objectLines, int* firstObject);
 
     ILog& log_;
     Random& random_;
     int meshDepth_ = 0;
+    int openLoads_ = 0;
+    LoadBudget budget_;
 };
 
 }  // namespace dl2

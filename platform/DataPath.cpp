@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <system_error>
 
@@ -106,32 +107,57 @@ bool DataFileExists(const std::string& dataDir, const std::string& relative) {
     return FileExists(ResolveDataPath(dataDir, relative));
 }
 
-bool ReadWholeFile(const std::string& path, std::string& contents) {
+bool ReadWholeFile(const std::string& path, std::string& contents, size_t maxBytes) {
     contents.clear();
     if (!FileExists(path)) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    contents = std::move(ss).str();
-    return true;
+    std::error_code ec;
+    const auto size = fs::file_size(fs::path(path), ec);
+    if (!ec && size > maxBytes) return false;
+    if (!ec) contents.reserve(size_t(size));
+    // Read in pieces against the limit all the same: the file may grow while we read.
+    char buffer[65536];
+    while (in) {
+        in.read(buffer, sizeof buffer);
+        const size_t got = size_t(in.gcount());
+        if (got > maxBytes - contents.size()) {
+            contents.clear();
+            contents.shrink_to_fit();
+            return false;
+        }
+        contents.append(buffer, got);
+    }
+    return !in.bad();
 }
 
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
+void ForEachLine(const std::string& text, const std::function<bool(const std::string&)>& f) {
+    std::string line;
     size_t start = 0, n = text.size();
     size_t i = 0;
     while (i < n) {
         char c = text[i];
         if (c == '\r' || c == '\n') {
-            lines.emplace_back(text, start, i - start);
+            line.assign(text, start, i - start);
+            if (!f(line)) return;
             if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
             start = ++i;
         } else {
             ++i;
         }
     }
-    if (start < n) lines.emplace_back(text, start, n - start);
+    if (start < n) {
+        line.assign(text, start, n - start);
+        f(line);
+    }
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    ForEachLine(text, [&](const std::string& line) {
+        lines.push_back(line);
+        return true;
+    });
     return lines;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Data files are named as the Windows game named them: the data folder followed by a relative
 // path that begins with a backslash ("\Textures\Logo.jpg"). Every file access goes through here.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,12 +22,15 @@ std::string ResolveFullPath(const std::string& dataDir, const std::string& fullN
 bool DataFileExists(const std::string& dataDir, const std::string& relative);
 bool FileExists(const std::string& path);
 
-// Whole file as bytes; false when it cannot be opened.
-bool ReadWholeFile(const std::string& path, std::string& contents);
+// Whole file as bytes; false when it cannot be opened or is larger than maxBytes.
+inline constexpr size_t kMaxReadBytes = size_t(64) << 20;
+bool ReadWholeFile(const std::string& path, std::string& contents, size_t maxBytes = kMaxReadBytes);
 
 // Lines as a Windows string list reads them: CR LF, LF and a lone CR each end a line; a last line
 // without a break counts, an empty text has no lines.
 std::vector<std::string> SplitLines(const std::string& text);
+// The same lines one at a time, without holding them all; f returns false to stop.
+void ForEachLine(const std::string& text, const std::function<bool(const std::string&)>& f);
 
 // Names of the regular files in a data folder ("\Data\Ships\"), sorted by name without regard to
 // case. Names beginning with "." are left out. Empty when the folder does not exist.

@@ -10,7 +10,9 @@ PKGS=(
   lame sox fonts-liberation fonts-ferrite-core
   zlib1g-dev
   libpng-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
   desktop-file-utils dpkg-dev file
+  libx11-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -1,5 +1,6 @@
 #include "game/objects/PlayerShip.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -19,6 +20,14 @@ constexpr float kPlayfield = 580.0f;
 
 // Nearest whole number, halves to the even neighbour (the processor's default).
 int RoundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
+
+// Ship files come from anywhere: every number is kept within what play can use, so no sum or
+// product made from it overflows.
+int ReadShipInt(TIniFile& ini, const char* key, int fallback, int lo, int hi) {
+    return std::clamp(ini.ReadInteger("Ship", key, fallback), lo, hi);
+}
+constexpr int kMaxOffset = 10000;     // muzzle and engine offsets, far beyond any ship
+constexpr int kMaxStrength = 1000000;  // hull and shield points, reload time in ms
 }  // namespace
 
 TPlayerShip::TPlayerShip(TMainForm& form) : form_(form) {
@@ -35,19 +44,19 @@ void TPlayerShip::LoadFromFile(const std::string& fileName) {
     Data.Name = ini.ReadString("Ship", "Name", "Unnamed");
     Data.File = ini.ReadString("Ship", "File", "");
     const std::string skin = ini.ReadString("Ship", "Skin", "");
-    Data.WeaponPower = static_cast<float>(ini.ReadInteger("Ship", "WeaponPower", 250));
+    Data.WeaponPower = static_cast<float>(ReadShipInt(ini, "WeaponPower", 250, 0, kMaxStrength));
     Data.HasDualWeapon = ini.ReadBool("Ship", "HasDualWeapon", false);
     Data.DualShot = ini.ReadBool("Ship", "DualShot", false);
-    Data.WeaponPos.X = static_cast<float>(ini.ReadInteger("Ship", "WeaponPos.X", 0));
-    Data.WeaponPos.Y = static_cast<float>(ini.ReadInteger("Ship", "WeaponPos.Y", 0));
+    Data.WeaponPos.X = static_cast<float>(ReadShipInt(ini, "WeaponPos.X", 0, -kMaxOffset, kMaxOffset));
+    Data.WeaponPos.Y = static_cast<float>(ReadShipInt(ini, "WeaponPos.Y", 0, -kMaxOffset, kMaxOffset));
     Data.AlternateMuzzle = false;
-    Data.RotationRate = static_cast<float>(ini.ReadInteger("Ship", "RotationRate", 600) / 100000.0);
+    Data.RotationRate = static_cast<float>(ReadShipInt(ini, "RotationRate", 600, -100000, 100000) / 100000.0);
     Data.AccelerationSpeed =
-        static_cast<float>(ini.ReadInteger("Ship", "AccelerationSpeed", 400) / 1000000.0);
-    Data.AfterburnerFlameSize = ini.ReadInteger("Ship", "AfterburnerFlameSize", 50);
+        static_cast<float>(ReadShipInt(ini, "AccelerationSpeed", 400, -1000000, 1000000) / 1000000.0);
+    Data.AfterburnerFlameSize = ReadShipInt(ini, "AfterburnerFlameSize", 50, 0, kMaxOffset);
     Data.HasDualEngine = ini.ReadBool("Ship", "HasDualEngine", false);
-    Data.EnginePos.X = static_cast<float>(ini.ReadInteger("Ship", "EnginePos.X", 0));
-    Data.EnginePos.Y = static_cast<float>(ini.ReadInteger("Ship", "EnginePos.Y", 0));
+    Data.EnginePos.X = static_cast<float>(ReadShipInt(ini, "EnginePos.X", 0, -kMaxOffset, kMaxOffset));
+    Data.EnginePos.Y = static_cast<float>(ReadShipInt(ini, "EnginePos.Y", 0, -kMaxOffset, kMaxOffset));
     Data.EngineTexture = ini.ReadString("Ship", "EngineTexture", "\\Textures\\Particle\\Fire.dib");
     Data.EngineFlareTexture =
         ini.ReadString("Ship", "EngineFlareTexture", "\\Textures\\Particle\\Flare.dib");
@@ -55,8 +64,8 @@ void TPlayerShip::LoadFromFile(const std::string& fileName) {
     Data.StrTurn = ini.ReadString("Ship", "StrTurn", "Unknown");
     Data.StrWeap = ini.ReadString("Ship", "StrWeap", "Unknown");
     Data.StrStrengt = ini.ReadString("Ship", "StrStrengt", "Unknown");
-    Data.HullStrength = ini.ReadInteger("Ship", "HullStrength", 100);
-    Data.SchieldStrength = ini.ReadInteger("Ship", "SchieldStrength", 100);
+    Data.HullStrength = ReadShipInt(ini, "HullStrength", 100, 0, kMaxStrength);
+    Data.SchieldStrength = ReadShipInt(ini, "SchieldStrength", 100, 0, kMaxStrength);
 
     Rotation = Vec3(0, 0, 0);
     Position = Vec3(10000, 10000, 10000);  // out of sight until it spawns

@@ -174,6 +174,26 @@ std::string ExecutableFolder(const std::string& argv0) {
 
 nlohmann::json Vec(const Vec3& v) { return nlohmann::json::array({v.x, v.y, v.z}); }
 
+// The menu as the player sees it: the screen, the highlight and its lines top to bottom.
+nlohmann::json DumpMenu(TGameMenu& menu) {
+    using nlohmann::json;
+    auto texts = [](std::vector<TMenuLine> lines) {
+        std::stable_sort(lines.begin(), lines.end(), [](const TMenuLine& a, const TMenuLine& b) {
+            return a.Y != b.Y ? a.Y < b.Y : a.X < b.X;
+        });
+        json out = json::array();
+        for (const auto& l : lines) out.push_back(l.Text);
+        return out;
+    };
+    json m;
+    m["screen"] = menu.Screen;
+    m["selected"] = menu.Selected;
+    m["active"] = menu.MenuActive;
+    m["items"] = menu.MenuActive ? texts(menu.ScreenLines()) : json::array();
+    m["hud"] = menu.MenuActive ? json::array() : texts(menu.HudLines());
+    return m;
+}
+
 nlohmann::json DumpState(TMainForm& form, long long frames, uint64_t clockMs) {
     using nlohmann::json;
     json j;
@@ -262,6 +282,7 @@ nlohmann::json DumpState(TMainForm& form, long long frames, uint64_t clockMs) {
     j["powerupList"] = powerupList;
     j["sounds"] = form.Sounds ? form.Sounds->TakeRequests() : std::vector<std::string>{};
     j["music"] = form.Sounds ? form.Sounds->MusicFile() : std::string();
+    if (form.Menu) j["menu"] = DumpMenu(*form.Menu);
     return j;
 }
 
@@ -511,6 +532,35 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
     uint64_t virtualMs = 0;
     auto now = [&] { return cl.tickMs > 0 ? virtualMs : wallMs(); };
 
+    size_t nextEvent = 0;
+    long long frames = 0;
+    auto deliverScript = [&](uint64_t until) {
+        while (nextEvent < script.size() && script[nextEvent].timeMs <= until) {
+            const ScriptEvent& s = script[nextEvent++];
+            if (s.kind >= ScriptEvent::Dump) {
+                if (s.kind == ScriptEvent::Dump)
+                    out << DumpState(form, frames, now()).dump() << "\n";
+                else
+                    RunScriptCommand(form, s, log);
+                continue;
+            }
+            PlatformEvent e;
+            e.type = s.kind == ScriptEvent::KeyDown ? EventType::KeyDown
+                     : s.kind == ScriptEvent::KeyUp ? EventType::KeyUp
+                                                    : EventType::Char;
+            e.key = s.code;
+            e.ch = static_cast<uint8_t>(s.code);
+            dispatch(e);
+        }
+    };
+    // The intro movie plays before the first frame. The virtual clock of --tick only runs with
+    // frames, so its script waits for them; on the wall clock the script reaches the movie.
+    form.ProcessModalMessages = [&] {
+        pump();
+        if (cl.tickMs == 0) deliverScript(wallMs());
+        if (quit || g_stopRequested) form.StopMovie();
+    };
+
     form.TimerTimer();
     if (cl.hasStart && form.Menu) {
         auto pick = [&](bool random, const std::string& ship) {
@@ -544,32 +594,25 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
                                         : PaceClock::duration::zero();
     auto nextFrameAt = PaceClock::now();
 
-    size_t nextEvent = 0;
-    long long frames = 0;
+    // A control capture runs its own frames: they keep the clock, the script and the frame limit
+    // going, and a closed window or a played-out headless script ends the wait.
+    form.CaptureIdle = [&] {
+        ++frames;
+        if (cl.tickMs > 0) virtualMs += static_cast<uint64_t>(cl.tickMs);
+        else platform->SleepMs(static_cast<uint32_t>(std::clamp(form.LastLag, 1, 50)));
+        deliverScript(now());
+        const bool scriptDone = cl.headless && cl.frames < 0 && !script.empty() &&
+                                nextEvent >= script.size();
+        const bool frameLimit = cl.frames >= 0 && frames >= cl.frames;
+        if (quit || g_stopRequested || scriptDone || frameLimit) form.CloseRequested = true;
+    };
     uint64_t lastTick = now();
     uint64_t lastNetwork = lastTick;
     while (!quit && !form.CloseRequested && !g_stopRequested) {
         if (cl.frames >= 0 && frames >= cl.frames) break;
         pump();
         if (quit || form.CloseRequested) break;
-        const uint64_t frameStart = now();
-        while (nextEvent < script.size() && script[nextEvent].timeMs <= frameStart) {
-            const ScriptEvent& s = script[nextEvent++];
-            if (s.kind >= ScriptEvent::Dump) {
-                if (s.kind == ScriptEvent::Dump)
-                    out << DumpState(form, frames, now()).dump() << "\n";
-                else
-                    RunScriptCommand(form, s, log);
-                continue;
-            }
-            PlatformEvent e;
-            e.type = s.kind == ScriptEvent::KeyDown ? EventType::KeyDown
-                     : s.kind == ScriptEvent::KeyUp ? EventType::KeyUp
-                                                    : EventType::Char;
-            e.key = s.code;
-            e.ch = static_cast<uint8_t>(s.code);
-            dispatch(e);
-        }
+        deliverScript(now());
         int lag;
         if (cl.tickMs > 0) {
             lag = cl.tickMs;

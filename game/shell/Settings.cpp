@@ -1,4 +1,6 @@
 // Options, bindings and names kept in Settings.ini beside the executable.
+#include <algorithm>
+
 #include "game/menu/Menu.h"
 #include "game/objects/PlayerShip.h"
 #include "game/shell/Main.h"
@@ -11,16 +13,18 @@ namespace dl2 {
 void TMainForm::LoadSettings(const std::string& path) {
     log_.AddLine("Loading settings from " + path);
     TIniFile ini(ResolveFullPath(DataDir, path));
+    // The file may have been edited by hand: volumes (multiplied on their way to the sound
+    // manager) and the detail level are kept within their ranges.
     Menu->ShowDevice = ini.ReadBool("Game", "ShowDevice", false);
     Menu->ShowFPS = ini.ReadBool("Game", "ShowFPS", false);
     HighScoreFile = ini.ReadString("Game", "HighScoreFile", "\\Highscore");
     IntroMovie = ini.ReadString("Game", "IntroMovie", "\\");
-    MasterVolume = ini.ReadInteger("Options", "Master", 5);
-    SoundVolume = ini.ReadInteger("Options", "Sound", 5);
-    MusicVolume = ini.ReadInteger("Options", "Music", 5);
+    MasterVolume = std::clamp(ini.ReadInteger("Options", "Master", 5), 0, 5);
+    SoundVolume = std::clamp(ini.ReadInteger("Options", "Sound", 5), 0, 5);
+    MusicVolume = std::clamp(ini.ReadInteger("Options", "Music", 5), 0, 5);
     ApplyVolumes();
     SoundTrack = ini.ReadString("Audio", "SoundTrack", "\\Music\\Soundtrack.mp3");
-    Detail = ini.ReadInteger("Options", "Detail", 0);
+    Detail = std::clamp(ini.ReadInteger("Options", "Detail", 0), 0, 2);
     Background3D = ini.ReadBool("Options", "3DBackground", true);
     if (ini.ReadBool("Options", "Fullscreen", false)) ToggleFullscreen();
     for (int p = 0; p < 2; ++p) {
@@ -39,7 +43,8 @@ void TMainForm::LoadSettings(const std::string& path) {
     NetPort = port > 0 && port <= 65535 ? static_cast<uint16_t>(port) : 0;
     settingsLoaded_ = true;
     PlayMusic(SoundTrack);
-    // The intro movie needs a movie player this platform does not have yet; it is skipped.
+    // The default "\\" names the data folder itself, which is no file: no movie.
+    if (!DevMode && DataFileExists(IntroMovie)) PlayMovie(DataDir + IntroMovie);
 }
 
 void TMainForm::SaveSettings(const std::string& path) {
@@ -69,6 +74,35 @@ void TMainForm::ToggleFullscreen() {
     Surface().Initialize();
     Engine->SetRenderMode(0);
     Engine->SetAmbientColor(150, 150, 150);
+}
+
+void TMainForm::PlayMovie(const std::string& path) {
+    const bool timerWasEnabled = GameTimerEnabled;
+    GameTimerEnabled = false;
+    std::unique_ptr<IMoviePlayer> movie = platform_.CreateMoviePlayer();
+    std::string error = "this machine cannot show movies";
+    if (!movie || !movie->Open(ResolveFullPath(DataDir, path), error)) {
+        log_.AddLine("Unable to play movie " + path + " : " + error);
+        GameTimerEnabled = timerWasEnabled;
+        return;
+    }
+    Movie = std::move(movie);
+    const uint64_t start = platform_.TicksMs();
+    while (Movie && Movie->Show(platform_.TicksMs() - start)) {
+        if (ProcessModalMessages)
+            ProcessModalMessages();
+        else if (ProcessMessages)
+            ProcessMessages();
+        if (Movie) platform_.SleepMs(5);
+    }
+    StopMovie();
+    GameTimerEnabled = timerWasEnabled;
+}
+
+void TMainForm::StopMovie() {
+    if (!Movie) return;
+    Movie->Close();
+    Movie.reset();
 }
 
 void TMainForm::ApplyVolumes() {

@@ -39,8 +39,8 @@ TEST(Textures, IdsNamesAndLogLines) {
                                "TDXImageList created", "Texture loaded (0) : \\Textures\\Red.jpg",
                                "Texture loaded (1) : \\Textures\\Blue.jpg",
                                "Unable to find texture : \\Textures\\None.jpg",
-                               "Unable to find texture : \\Textures\\None.jpg",
-                               "Unable to find texture : "}));
+                               "Unable to find texture : "}))
+        << "a missing picture is looked for once";
     // The decoded picture reaches the device top row first, as RGBA.
     const auto& tex = f.dev().liveTextures.at(f.textures.TextureList[0]);
     ASSERT_EQ(tex.width, 8);
@@ -101,7 +101,7 @@ TEST(Textures, SelectBindsOnlyOnChange) {
     }
 }
 
-TEST(Textures, BrokenPicturesRaiseAndGetNoId) {
+TEST(Textures, BrokenPicturesCountAsMissing) {
     TextureFixture f;
     const std::string good = test::SolidJpeg(16, 16, 10, 20, 30);
     f.folder.Write("Textures/Garbage.jpg", "this is not a picture at all");
@@ -111,8 +111,10 @@ TEST(Textures, BrokenPicturesRaiseAndGetNoId) {
     f.folder.Write("Textures/Picture.png", "\x89PNG");
     for (const char* name : {"\\Textures\\Garbage.jpg", "\\Textures\\Empty.jpg", "\\Textures\\Cut.jpg",
                              "\\Textures\\Bad.dib", "\\Textures\\Picture.png"}) {
-        EXPECT_THROW(f.textures.LoadTexture(f.folder.path, name), PictureError) << name;
+        EXPECT_EQ(f.textures.LoadTexture(f.folder.path, name), TEXTURE_MISSING) << name;
         EXPECT_EQ(f.textures.Count(), 0) << name;
+        EXPECT_EQ(f.log.lines.back().rfind("Unable to load texture : " + std::string(name), 0), 0u)
+            << f.log.lines.back();
         EXPECT_EQ(f.textures.FindTexture(name), -1) << name;
     }
     EXPECT_EQ(f.dev().Count(DeviceOp::CreateTexture), 0u);
