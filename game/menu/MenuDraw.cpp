@@ -246,7 +246,11 @@ void TGameMenu::DrawItem(int index, int size, float x, float y, const std::strin
                                      static_cast<uint8_t>(std::clamp(Nearest(255 - 2.5 * y), 0, 255))));
     }
     const double w = form_.Surface().Width(), h = form_.Surface().Height();
-    const int left = Nearest(x * w / 100 - c.TextWidth(text) / 2.0);
+    const int width = c.TextWidth(text);
+    int left = Nearest(x * w / 100 - width / 2.0);
+    // A line centred near an edge (the ship texts at a quarter of the width) would lose its
+    // first letters: it moves inside the window when it fits there at all.
+    if (width <= w) left = std::clamp(left, 0, static_cast<int>(w) - width);
     const int top = Nearest(y * h / 100 - c.TextHeight(text) / 2.0);
     c.SetBrushStyle(BrushStyle::Clear);
     c.TextOut(left, top, text);
@@ -561,9 +565,9 @@ std::vector<TMenuLine> TGameMenu::ScreenLines() {
             };
             if (p1) row(p1->PlayerName, *p1);
             if (form_.NetPlayers) {
-                const auto& players = form_.NetPlayers->Players;
-                for (size_t i = 1; i < players.size(); ++i)
-                    if (players[i].Ship) row(players[i].PlayerName, *players[i].Ship);
+                const auto& list = form_.NetPlayers->Players;
+                for (size_t i = 1; i < list.size(); ++i)
+                    if (list[i].Ship) row(list[i].PlayerName, *list[i].Ship);
             }
             l.push_back(Item(0, 20, 50, 90, "RESUME"));
             break;

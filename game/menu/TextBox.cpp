@@ -1,5 +1,6 @@
 #include "game/menu/TextBox.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/RenderDevice.h"
@@ -28,6 +29,14 @@ void TVorakTextBox::Draw(ISurface& surface) const {
     c.SetFontBold(false);
     c.SetFontColor(Font.Color);
     c.SetFontSize(Nearest(w / 100 * Font.Size / 5));
+    // Our font runs wider than the one the boxes were laid out for: a line that would be cut
+    // at the frame makes the text a little smaller instead.
+    auto widest = [&] {
+        int m = 0;
+        for (const auto& line : Lines) m = std::max(m, c.TextWidth(line));
+        return m;
+    };
+    while (c.FontSize() > 1 && widest() > right - left - 8) c.SetFontSize(c.FontSize() - 1);
     c.SetPenColor(BorderColor);
     c.SetPenWidth(4);
     c.SetBrushStyle(BrushStyle::Solid);

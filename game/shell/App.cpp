@@ -38,6 +38,7 @@
 #include "platform/net/EnetTransport.h"
 #include "platform/net/HubTransport.h"
 #include "platform/sdl/SdlPlatform.h"
+#include "platform/sdl/WindowIcon.h"
 
 namespace dl2 {
 
@@ -64,8 +65,8 @@ void OnStopOverdue(int) {
 const char* const kUsage =
     "valid options: -dev, --data DIR, --headless, --frames N, --tick MS, --seed N, --print-log, "
     "--screenshot FILE.png, --start MODE[:DIFFICULTY[:SHIP1[:SHIP2[:TWO]]]], --script FILE, "
-    "--dump-state, --dump-map FILE, --dump-mesh FILE, --max-fps N, --net-demo N, --host NAME, "
-    "--join NAME, --address HOST[:PORT], --port N, --player NAME, --bot";
+    "--dump-state, --dump-map FILE, --dump-mesh FILE, --max-fps N, --window-size WxH, "
+    "--net-demo N, --host NAME, --join NAME, --address HOST[:PORT], --port N, --player NAME, --bot";
 
 struct CommandLine {
     std::string dataDir;
@@ -87,6 +88,7 @@ struct CommandLine {
     std::string host, join, address, player;
     int port = 0;
     bool bot = false;
+    int windowWidth = 0, windowHeight = 0;  // 0: the game's own window size
 };
 
 long long ParseNumber(const std::string& option, const std::string& text, long long min) {
@@ -131,6 +133,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         else if (a == "--dump-map") cl.dumpMap = value();
         else if (a == "--dump-mesh") cl.dumpMesh = value();
         else if (a == "--max-fps") cl.maxFps = ParseNumber(a, value(), 0);
+        else if (a == "--window-size") {
+            const std::string v = value();
+            const size_t x = v.find('x');
+            if (x == std::string::npos) throw std::runtime_error("option --window-size needs WxH");
+            cl.windowWidth = static_cast<int>(ParseNumber(a, v.substr(0, x), 1));
+            cl.windowHeight = static_cast<int>(ParseNumber(a, v.substr(x + 1), 1));
+            if (cl.windowWidth > 16384 || cl.windowHeight > 16384)
+                throw std::runtime_error("option --window-size is limited to 16384x16384");
+        }
         else if (a == "--net-demo") {
             cl.netDemo = static_cast<int>(ParseNumber(a, value(), 2));
             if (cl.netDemo > 16) throw std::runtime_error("--net-demo takes 2 to 16 players");
@@ -590,7 +601,9 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
 
     std::unique_ptr<IPlatform> platform;
     if (cl.headless) {
-        auto headless = std::make_unique<HeadlessPlatform>();
+        auto headless = cl.windowWidth > 0
+                            ? std::make_unique<HeadlessPlatform>(cl.windowWidth, cl.windowHeight)
+                            : std::make_unique<HeadlessPlatform>();
         // Nobody looks at the calls of a headless run: count them, keep nothing.
         headless->Recording().SetCountOnly(true);
         platform = std::move(headless);
@@ -601,7 +614,10 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
                                             : cl.dataDir;
             auto sdl = std::make_unique<SdlPlatform>(
                 ResolveDataPath(dataDir, "\\Data\\Font\\LiberationMono-Bold.ttf"));
+            if (cl.windowWidth > 0) SDL_SetWindowSize(sdl->Window(), cl.windowWidth, cl.windowHeight);
             sdl->SetUnattended(cl.frames >= 0 || !cl.scriptFile.empty());
+            SetWindowIconFromPng(sdl->Window(),
+                                 WindowIconFile(ExecutableFolder(args.empty() ? "" : args[0]), dataDir));
             platform = std::move(sdl);
         } catch (const std::exception& e) {
             err << "driftlance2: cannot open the game window: " << e.what()
@@ -777,6 +793,8 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
         }
         if (cl.bot && form.GameRunning && !form.Players[0]->IsBot) form.Players[0]->IsBot = true;
         deliverScript(now());
+        // A scripted key may have closed the game (or ended a capture by closing): no more frames.
+        if (quit || form.CloseRequested) break;
         int lag;
         if (cl.tickMs > 0) {
             lag = cl.tickMs;

@@ -16,6 +16,7 @@
 #include "game/objects/PlayerShip.h"
 #include "game/shell/App.h"
 #include "game/sound/Sounds.h"
+#include "platform/IniFile.h"
 #include "tests/shell/ShellFixture.h"
 
 namespace dl2::shelltest {
@@ -225,6 +226,17 @@ TEST(MenuCapture, KeysAndJoystickInputsBecomeBindings) {
         int calls = 0;
         EXPECT_EQ(Capture(g, 38, [&] { g.Form().FormKeyDown(++calls < 3 ? '0' : 'Q', 0); }), 'Q');
         EXPECT_EQ(calls, 3);
+    }
+    {
+        MenuGame g;  // the stick is pulled out while the prompt shows: keys still bind
+        g.game->platform.PlugJoystick(JoystickReading{});
+        int calls = 0;
+        EXPECT_EQ(Capture(g, 38,
+                          [&] {
+                              g.game->platform.UnplugJoystick();
+                              if (++calls == 3) g.Form().FormKeyDown('K', 0);
+                          }),
+                  'K');
     }
     struct Stick {
         uint32_t x, y, buttons;
@@ -761,6 +773,64 @@ TEST(MenuHighScores, LongAndControlFilledNamesStayUsable) {
     EXPECT_EQ(g.Menu().EnteredName.find('\x07'), std::string::npos);
     f.FormKeyDown(13, 0);
     EXPECT_EQ(g.Menu().Screen, 91);
+}
+
+}  // namespace
+}  // namespace dl2::shelltest
+
+namespace dl2::shelltest {
+namespace {
+
+TEST(MenuHarness, OptionsChangedInTheMenuAreSavedOnCloseEvenDuringACapture) {
+    TempFolder dir;
+    WriteBasicData(dir);
+    // OPTIONS, VIDEO, detail up, back; CONTROLS, thrust bound to K; then a second capture that
+    // the end of the run interrupts.
+    dir.Write("keys.txt",
+              "100 key down 40\n150 key down 40\n200 key down 13\n250 key down 13\n"
+              "300 key down 39\n350 key down 27\n400 key down 40\n450 key down 40\n"
+              "500 key down 40\n550 key down 13\n600 key down 13\n700 key down 75\n"
+              "800 key down 40\n850 key down 13\n");
+    std::ostringstream out, err;
+    const int rc = RunDriftlance({"driftlance2", "--headless", "--tick", "10", "--data", dir.Path(),
+                                  "--frames", "150", "--script", dir.Path() + "/keys.txt"},
+                                 out, err);
+    ASSERT_EQ(rc, 0) << err.str();
+    const TIniFile ini(dir.Path() + "/Settings.ini");
+    EXPECT_EQ(ini.ReadInteger("Options", "Detail", -1), 1);
+    EXPECT_EQ(ini.ReadInteger("Player0", "UP", -1), 75);
+    EXPECT_EQ(ini.ReadInteger("Player0", "LEFT", -1), 37) << "the interrupted capture kept it";
+}
+
+}  // namespace
+}  // namespace dl2::shelltest
+
+namespace dl2::shelltest {
+namespace {
+
+TEST(MenuSessions, StatusAndScoreScreensShowTheirLines) {
+    MenuGame g;
+    auto& m = g.Menu();
+    auto& f = g.Form();
+    m.StatusLine1 = "Connection rejected";
+    m.StatusLine2 = "SERVER FULL";
+    f.SessionClock = 3500;
+    m.ShowScreen(12);
+    std::vector<std::string> t;
+    for (const auto& l : m.ScreenLines()) t.push_back(l.Text);
+    EXPECT_EQ(t, (std::vector<std::string>{"Connection rejected", "SERVER FULL", "3...", "DISCONNECT"}));
+    g.Keys({kBack});
+    EXPECT_EQ(m.Screen, 10);
+
+    f.Players[0]->PlayerName = "Ace";
+    f.Players[0]->Score = 7;
+    f.Players[0]->Deaths = 2;
+    m.ShowScreen(93);
+    t.clear();
+    for (const auto& l : m.ScreenLines()) t.push_back(l.Text);
+    EXPECT_EQ(t, (std::vector<std::string>{"PLAYER", "SCORE", "DEADS", "Ace", "7", "2", "RESUME"}));
+    g.Keys({kSelect});
+    EXPECT_FALSE(m.MenuActive);
 }
 
 }  // namespace
