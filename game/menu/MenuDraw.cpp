@@ -148,6 +148,8 @@ void TGameMenu::TakeTyping() {
             }
         }
         ServerAddress = TKeyInput::ApplyTyping(ServerAddress);
+        // An address confirmed with Enter is listed at once.
+        if (!EnteringAddress && !ServerAddress.empty()) RefreshSessions();
     }
 }
 

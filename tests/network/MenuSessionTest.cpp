@@ -94,6 +94,22 @@ TEST(NetMenu, RefusalsAndLossesShowOnTheStatusScreen) {
     EXPECT_FALSE(late.form.SessionOpen());
 }
 
+TEST(NetMenu, TheInternetListAsksTheTypedAddressOnceItIsEntered) {
+    NetRoom room(2);
+    room[0].form.NetStartServer("Arena");
+    NetGame& client = room[1];
+    TGameMenu& m = *client.form.Menu;
+    m.Internet = true;
+    m.ShowScreen(10);
+    EXPECT_TRUE(m.Sessions.empty()) << "no address typed yet";
+    m.EnteringAddress = true;
+    for (uint8_t c : std::string("127.0.0.1\r")) client.form.FormKeyPress(c);
+    room.Run(20);
+    EXPECT_FALSE(m.EnteringAddress);
+    EXPECT_EQ(m.ServerAddress, "127.0.0.1");
+    EXPECT_EQ(m.Sessions, std::vector<std::string>{"DM - Arena - 4"});
+}
+
 TEST(NetMenu, NameTakenIsRefusedWithItsOwnWords) {
     NetRoom room(2);
     room.Add("P1");
