@@ -34,33 +34,9 @@ make_data() {  # folder 3dbackground(0/1)
 make_data "$work/d3" 1
 make_data "$work/d2" 0
 
-# The busy fight: twenty enemies around the player, power-ups, weapons firing for the whole run.
-cat >"$work/fight.txt" <<'EOF'
-# twenty enemies spread around the arena
-0 enemy 0 -300 -200 0 0
-0 enemy 1 -200 -200 0 0
-0 enemy 2 -100 -200 0 0
-0 enemy 0 0 -200 0 0
-0 enemy 1 100 -200 0 0
-0 enemy 2 200 -200 0 0
-0 enemy 0 300 -200 0 0
-0 enemy 1 -300 200 0 0
-0 enemy 2 -200 200 0 0
-0 enemy 0 -100 200 0 0
-0 enemy 1 0 200 0 0
-0 enemy 2 100 200 0 0
-0 enemy 0 200 200 0 0
-0 enemy 1 300 200 0 0
-0 enemy 2 -300 0 0 0
-0 enemy 0 300 0 0 0
-0 enemy 1 -250 -100 0 0
-0 enemy 2 250 -100 0 0
-0 enemy 0 -250 100 0 0
-0 enemy 1 250 100 0 0
-0 key down 90
-0 key down 38
-0 key down 37
-EOF
+# The busy fight (bench/fight.txt) at the highest detail.
+make_data "$work/fight" 1
+sed -i "s/^Detail=.*/Detail=2/" "$work/fight/Settings.ini"
 
 run_one() {  # data-folder frames start script -> "wall user sys maxrss_kb"
     local data=$1 n=$2 start=$3 script=$4
@@ -81,7 +57,8 @@ for scene in $SCENES; do
         menu) ;;
         arcade3d) start='0:1:\Data\Ships\Ship1.txt' ;;
         arcade2d) data="$work/d2" start='0:1:\Data\Ships\Ship1.txt' ;;
-        fight) start='0:1:\Data\Ships\Ship1.txt' script="$work/fight.txt" ;;
+        fight) data="$work/fight" start='0:1:\Data\Ships\Ship1.txt:\Data\Ships\Ship2.txt:1'
+            script=bench/fight.txt ;;
         *) echo "unknown scene $scene" >&2; exit 2 ;;
     esac
     read -r w1 u1 s1 m1 < <(run_one "$data" "$WARM" "$start" "$script")

@@ -100,7 +100,8 @@ void TVorak3D_ENGINE::SetupCamera() {
 }
 
 void TVorak3D_ENGINE::Render(float dt) {
-    Textures->Current = -1;
+    // The last frame's last texture may still be bound: the first "none" must really unbind it.
+    Textures->ForgetBinding();
     SetupCamera();
     World->Update(dt);
     World->Draw(*DXDraw, *Textures, RenderMode);

@@ -51,6 +51,10 @@ public:
     // nothing is added then, and the name is not looked for again until UnloadAll).
     int LoadTexture(const std::string& folder, const std::string& name);
     void SelectTexture(int id);
+    // The device's binding is not known (a new frame, or someone else bound a texture): the next
+    // SelectTexture sends its choice whatever it is, "none" included.
+    void ForgetBinding() { Current = kBindingUnknown; }
+    static constexpr int32_t kBindingUnknown = -2;
     void UnloadAll();
     int Count() const { return int(ImageList.size()); }
 

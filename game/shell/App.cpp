@@ -35,6 +35,7 @@
 #include "platform/DataPath.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/sdl/SdlPlatform.h"
+#include "platform/sdl/WindowIcon.h"
 
 namespace dl2 {
 
@@ -481,6 +482,8 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
                 ResolveDataPath(dataDir, "\\Data\\Font\\LiberationMono-Bold.ttf"));
             if (cl.windowWidth > 0) SDL_SetWindowSize(sdl->Window(), cl.windowWidth, cl.windowHeight);
             sdl->SetUnattended(cl.frames >= 0 || !cl.scriptFile.empty());
+            SetWindowIconFromPng(sdl->Window(),
+                                 WindowIconFile(ExecutableFolder(args.empty() ? "" : args[0]), dataDir));
             platform = std::move(sdl);
         } catch (const std::exception& e) {
             err << "driftlance2: cannot open the game window: " << e.what()

@@ -86,6 +86,8 @@ void TMainForm::PlayMovie(const std::string& path) {
         GameTimerEnabled = timerWasEnabled;
         return;
     }
+    // The movie speaks at the master volume the options set.
+    if (Sounds) movie->SetVolume(QM_Sounds::ToVolume(Sounds->MasterPercent));
     Movie = std::move(movie);
     const uint64_t start = platform_.TicksMs();
     while (Movie && Movie->Show(platform_.TicksMs() - start)) {

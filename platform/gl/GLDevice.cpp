@@ -22,9 +22,12 @@ uniform mat4 uWorldViewProj;
 uniform mat4 uWorld;
 uniform bool uLighting;
 uniform int uLightCount;
-uniform vec4 uLightPos[8];    // w 0: directional
-uniform vec3 uLightColor[8];  // light colours times material colours, unscaled
-uniform vec4 uLightAtten[8];  // a0, a1, a2, range
+// Every enabled light, lowest slot first.
+layout(std140) uniform Lights {
+    vec4 uLightPos[101];    // w 0: directional
+    vec4 uLightColor[101];  // light colours times material colours, unscaled
+    vec4 uLightAtten[101];  // a0, a1, a2, range
+};
 uniform float uDiffuseAlpha;
 out vec4 vColor;
 out vec2 vUV;
@@ -42,13 +45,13 @@ void main() {
     vec3 c = aAmbient;
     for (int i = 0; i < uLightCount; ++i) {
         if (uLightPos[i].w == 0.0) {
-            c += uLightColor[i];
+            c += uLightColor[i].rgb;
             continue;
         }
         float d = distance(wp, uLightPos[i].xyz);
         if (d > uLightAtten[i].w) continue;
         float att = uLightAtten[i].x + uLightAtten[i].y * d + uLightAtten[i].z * d * d;
-        c += uLightColor[i] * (att > 0.0 ? 1.0 / att : 1.0);
+        c += uLightColor[i].rgb * (att > 0.0 ? 1.0 / att : 1.0);
     }
     vColor = vec4(clamp(c, 0.0, 1.0), uDiffuseAlpha);
 }
@@ -73,6 +76,7 @@ void main() {
 constexpr uint32_t kZEnable = 7;
 constexpr uint32_t kMipFilter = 18;
 constexpr uint32_t kMaxAnisotropy = 21;
+constexpr uint32_t kLightsBinding = 0;
 constexpr size_t kInitialVertices = 1 << 18;
 
 GLenum BlendFactor(uint32_t d3d, bool source) {
@@ -126,9 +130,13 @@ GLDevice::GLDevice(SDL_Window* window, SDL_GLContext context, int width, int hei
     u_.world = glGetUniformLocation(program_, "uWorld");
     u_.lighting = glGetUniformLocation(program_, "uLighting");
     u_.lightCount = glGetUniformLocation(program_, "uLightCount");
-    u_.lightPos = glGetUniformLocation(program_, "uLightPos");
-    u_.lightColor = glGetUniformLocation(program_, "uLightColor");
-    u_.lightAtten = glGetUniformLocation(program_, "uLightAtten");
+    lightsBlock_ = glGetUniformBlockIndex(program_, "Lights");
+    glUniformBlockBinding(program_, lightsBlock_, kLightsBinding);
+    glGenBuffers(1, &lightsUbo_);
+    glBindBuffer(GL_UNIFORM_BUFFER, lightsUbo_);
+    glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(sizeof(float) * 4 * 3 * kLightSlots), nullptr,
+                 GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_UNIFORM_BUFFER, 0);
     u_.diffuseAlpha = glGetUniformLocation(program_, "uDiffuseAlpha");
     u_.textured = glGetUniformLocation(program_, "uTextured");
     u_.texture = glGetUniformLocation(program_, "uTexture");
@@ -187,6 +195,7 @@ GLDevice::~GLDevice() {
     glDeleteSamplers(1, &sampler_);
     glDeleteBuffers(1, &vbo_);
     glDeleteBuffers(1, &ibo_);
+    glDeleteBuffers(1, &lightsUbo_);
     glDeleteVertexArrays(1, &vao_);
     glDeleteProgram(program_);
 }
@@ -382,6 +391,7 @@ void GLDevice::ApplyGLState() {
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    glBindBufferBase(GL_UNIFORM_BUFFER, kLightsBinding, lightsUbo_);
     glViewport(GLint(viewport_.X), surfaceHeight_ - GLint(viewport_.Y + viewport_.Height),
                GLsizei(viewport_.Width), GLsizei(viewport_.Height));
     glDepthRange(viewport_.MinZ, viewport_.MaxZ);
@@ -458,9 +468,13 @@ void GLDevice::UploadLighting() {
     bool lighting = GetRenderState(D3DRS_LIGHTING) != 0;
     glUniform1i(u_.lighting, lighting ? 1 : 0);
     glUniform1f(u_.diffuseAlpha, material_.diffuse.a);
-    float pos[kMaxActiveLights * 4], color[kMaxActiveLights * 3], atten[kMaxActiveLights * 4];
+    // One block of three arrays (std140: every element a vec4), filled from the front.
+    std::array<float, 4 * 3 * kLightSlots> block{};
+    float* pos = block.data();
+    float* color = pos + 4 * kLightSlots;
+    float* atten = color + 4 * kLightSlots;
     int n = 0;
-    for (uint32_t i = 0; i < kLightSlots && n < kMaxActiveLights; ++i) {
+    for (uint32_t i = 0; i < kLightSlots; ++i) {
         if (!lights_[i].enabled) continue;
         const D3DLight& l = lights_[i].light;
         // The engine's corner normals carry no surface direction (they are the object's pivot), so
@@ -469,9 +483,9 @@ void GLDevice::UploadLighting() {
         pos[n * 4 + 1] = l.position.y;
         pos[n * 4 + 2] = l.position.z;
         pos[n * 4 + 3] = l.type == D3DLIGHT_DIRECTIONAL ? 0.0f : 1.0f;
-        color[n * 3 + 0] = l.diffuse.r * material_.diffuse.r + l.ambient.r * material_.ambient.r;
-        color[n * 3 + 1] = l.diffuse.g * material_.diffuse.g + l.ambient.g * material_.ambient.g;
-        color[n * 3 + 2] = l.diffuse.b * material_.diffuse.b + l.ambient.b * material_.ambient.b;
+        color[n * 4 + 0] = l.diffuse.r * material_.diffuse.r + l.ambient.r * material_.ambient.r;
+        color[n * 4 + 1] = l.diffuse.g * material_.diffuse.g + l.ambient.g * material_.ambient.g;
+        color[n * 4 + 2] = l.diffuse.b * material_.diffuse.b + l.ambient.b * material_.ambient.b;
         atten[n * 4 + 0] = l.attenuation0;
         atten[n * 4 + 1] = l.attenuation1;
         atten[n * 4 + 2] = l.attenuation2;
@@ -480,9 +494,9 @@ void GLDevice::UploadLighting() {
     }
     glUniform1i(u_.lightCount, n);
     if (n > 0) {
-        glUniform4fv(u_.lightPos, n, pos);
-        glUniform3fv(u_.lightColor, n, color);
-        glUniform4fv(u_.lightAtten, n, atten);
+        glBindBuffer(GL_UNIFORM_BUFFER, lightsUbo_);
+        glBufferSubData(GL_UNIFORM_BUFFER, 0, GLsizeiptr(sizeof(float) * block.size()), block.data());
+        glBindBuffer(GL_UNIFORM_BUFFER, 0);
     }
     lightingDirty_ = false;
 }

@@ -15,9 +15,7 @@ namespace dl2 {
 
 class GLDevice : public IRenderDevice {
 public:
-    // How many enabled lights the shader takes, lowest light index first (as a device of the
-    // time could only enable a few).
-    static constexpr int kMaxActiveLights = 8;
+    // Light slots; every enabled one lights.
     static constexpr uint32_t kLightSlots = 101;
 
     // The context must be current; the device keeps using it.
@@ -81,14 +79,14 @@ private:
 
     uint32_t program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0, sampler_ = 0;
     size_t iboCapacity_ = 0;  // in bytes
+    uint32_t lightsUbo_ = 0, lightsBlock_ = 0;
     std::vector<uint32_t> indices_;
     size_t vboCapacity_ = 0;  // in vertices
     size_t vboUsed_ = 0;
     float maxAnisotropy_ = 0;  // 0: the extension is missing
 
     struct Uniforms {
-        int worldViewProj, world, lighting, lightCount, lightPos, lightColor, lightAtten,
-            diffuseAlpha, textured, texture;
+        int worldViewProj, world, lighting, lightCount, diffuseAlpha, textured, texture;
     } u_{};
 
     std::vector<StreamVertex> pending_;

@@ -32,7 +32,10 @@ void MoviePlayer::Close() {
 
 void MoviePlayer::FeedSound() {
     std::vector<int16_t> sound = decoder_.TakeSound();
-    if (audio_ && audio_->IsOpen() && !sound.empty()) audio_->QueuePcm(sound.data(), sound.size() / 2);
+    if (!audio_ || !audio_->IsOpen() || sound.empty()) return;
+    if (volume_ < 255)
+        for (int16_t& s : sound) s = static_cast<int16_t>(s * volume_ / 255);
+    audio_->QueuePcm(sound.data(), sound.size() / 2);
 }
 
 bool MoviePlayer::Show(uint64_t ms) {

@@ -34,6 +34,7 @@ public:
     bool Show(uint64_t ms) override;
     void Close() override;
     int FramesShown() const override { return framesShown_; }
+    void SetVolume(int volume) override { volume_ = volume < 0 ? 0 : (volume > 255 ? 255 : volume); }
 
     // A gap this long without a picture ends the movie: a damaged clock must not keep it up.
     static constexpr double kMaxGapMs = 10000;
@@ -50,6 +51,7 @@ private:
     double shownMs_ = 0;
     int surfaceWidth_ = 0, surfaceHeight_ = 0;
     int framesShown_ = 0;
+    int volume_ = 255;
 };
 
 }  // namespace dl2

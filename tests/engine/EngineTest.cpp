@@ -83,10 +83,11 @@ TEST(Engine, CameraLooksDownMinusXWithYDownAndZLeft) {
     f.engine->CameraPos = Vec3(500, 0, 0);
     f.dev().ClearRecord();
     f.engine->Render(16);
-    // An empty frame sets both transforms and draws nothing.
+    // An empty frame sets both transforms, unbinds the last frame's texture and draws nothing.
     EXPECT_EQ(f.dev().Count(DeviceOp::SetTransform), 2u);
     EXPECT_EQ(f.dev().Count(DeviceOp::DrawPrimitive), 0u);
-    EXPECT_EQ(f.dev().Count(DeviceOp::SetTexture), 0u);
+    EXPECT_EQ(f.dev().Count(DeviceOp::SetTexture), 1u);
+    EXPECT_EQ(f.dev().textures[0], 0u);
     EXPECT_EQ(f.dev().Count(DeviceOp::SetLight), 0u);
 
     const D3DMatrix& view = f.dev().transforms[D3DTS_VIEW];
@@ -220,9 +221,10 @@ TEST(Engine, FrameOrderWithParticles) {
     ASSERT_EQ(draws.size(), 2u);
     EXPECT_EQ(draws[0].call->b, uint32_t(FVF_MODEL));
     EXPECT_EQ(draws[0].texture, f.engine->Textures->TextureList[size_t(tex)]);
-    // The texture is bound once for both particles, and the light is off while they draw.
+    // The texture is bound once for both particles (after the frame's first unbinding), and the
+    // light is off while they draw.
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
-                            [](const DeviceCall& c) { return c.op == DeviceOp::SetTexture; }),
+                            [](const DeviceCall& c) { return c.op == DeviceOp::SetTexture && c.b != 0; }),
               1);
     EXPECT_TRUE(f.dev().enabledLights.count(0));
     bool offDuringDraw = false;

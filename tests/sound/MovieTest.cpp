@@ -12,6 +12,7 @@
 #include "platform/DataPath.h"
 #include "platform/gl/GLSurface.h"
 #include "platform/headless/HeadlessPlatform.h"
+#include "platform/headless/SilentAudio.h"
 #include "platform/movie/MovieDecoder.h"
 #include "platform/movie/MoviePlayer.h"
 #include "platform/sdl/SdlPlatform.h"
@@ -51,6 +52,25 @@ TEST(Movie, TheGeneratedIntroDecodesWithItsSound) {
     int peak = 0;
     for (int16_t s : sound) peak = std::max(peak, std::abs(static_cast<int>(s)));
     EXPECT_GT(peak, 5000);
+}
+
+TEST(Movie, SoundGoesOutAtTheVolumeAsked) {
+    for (const int volume : {255, 0}) {
+        SCOPED_TRACE(volume);
+        SilentAudio audio;
+        ASSERT_TRUE(audio.Open(8));
+        MoviePlayer player(nullptr, &audio);
+        player.SetVolume(volume);
+        std::string error;
+        ASSERT_TRUE(player.Open(std::string(DL2_BIN_DIR) + "/Movies/Intro.avi", error)) << error;
+        for (uint64_t ms = 0; player.Show(ms); ms += 40) {
+        }
+        EXPECT_GT(audio.PcmFrames(), 44100u * 3);
+        if (volume == 0)
+            EXPECT_EQ(audio.PcmPeak(), 0);
+        else
+            EXPECT_GT(audio.PcmPeak(), 5000);
+    }
 }
 
 TEST(Movie, DamagedFilesEndWithoutHanging) {
@@ -190,7 +210,8 @@ TEST(IntroMovie, AFileThatIsNoMovieIsLoggedAndTheGameStarts) {
     EXPECT_TRUE(g.platform.Messages().empty());
 }
 
-// The movie on a real window: it fills the surface and presents through the surface's flip.
+// The movie on a real window: it fills the surface, follows its size and presents through the
+// surface's flip.
 TEST(IntroMovie, ShowsOnTheWindowUnderADisplay) {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "no display";
     std::unique_ptr<SdlPlatform> platform;
@@ -211,9 +232,14 @@ TEST(IntroMovie, ShowsOnTheWindowUnderADisplay) {
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
     const uint64_t start = platform->TicksMs();
+    bool resized = false;
     form.ProcessModalMessages = [&] {
         PlatformEvent e;
         while (platform->PollEvent(e)) {
+        }
+        if (!resized && platform->TicksMs() - start >= 500) {
+            SDL_SetWindowSize(platform->Window(), 800, 600);
+            resized = true;
         }
         if (rgba.empty() && platform->TicksMs() - start >= 1500) {
             ASSERT_TRUE(platform->GL().ReadLastFrame(rgba, w, h));
@@ -223,8 +249,8 @@ TEST(IntroMovie, ShowsOnTheWindowUnderADisplay) {
     form.TimerTimer();
     unsetenv("SDL_AUDIODRIVER");
     EXPECT_LT(platform->TicksMs() - start, 3500u) << "Escape ended the movie";
-    ASSERT_EQ(w, platform->Surface().Width());
-    ASSERT_EQ(h, platform->Surface().Height());
+    ASSERT_EQ(w, 800);
+    ASSERT_EQ(h, 600);
     // The logo's blue letters are in the middle of the picture, stars are around it.
     int blue = 0, lit = 0;
     for (int y = 0; y < h; ++y)

@@ -179,8 +179,8 @@ std::string soundtrack() {
   s += "data";
   put32(data);
   for (size_t i = 0; i < n; ++i) {
-    put16(uint16_t(int16_t(std::lrint(std::clamp(l[i], -1.f, 1.f) * 32000))));
-    put16(uint16_t(int16_t(std::lrint(std::clamp(r[i], -1.f, 1.f) * 32000))));
+    put16(uint16_t(int16_t(std::lrint(std::clamp(l[i], -1.f, 1.f) * 26000))));
+    put16(uint16_t(int16_t(std::lrint(std::clamp(r[i], -1.f, 1.f) * 26000))));
   }
   return s;
 }
