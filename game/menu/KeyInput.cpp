@@ -1,5 +1,7 @@
 #include "game/menu/KeyInput.h"
 
+#include <algorithm>
+
 namespace dl2 {
 
 std::string TKeyInput::ApplyTyping(const std::string& text) {
@@ -11,9 +13,10 @@ std::string TKeyInput::ApplyTyping(const std::string& text) {
         if (c == 8) {
             skip = 2;
         } else if (c >= 32 && c <= 128 && skip == 0) {
-            result.insert(result.begin(), static_cast<char>(c));
+            result.push_back(static_cast<char>(c));  // collected backwards, turned round below
         }
     }
+    std::reverse(result.begin(), result.end());
     return result;
 }
 
