@@ -10,6 +10,7 @@ PKGS=(
   lame sox fonts-liberation fonts-ferrite-core
   zlib1g-dev
   libpng-dev
+  clang libclang-rt-dev
   desktop-file-utils dpkg-dev file
 )
 missing=()
