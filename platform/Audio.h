@@ -34,13 +34,13 @@ public:
 
     // A whole sound file in memory: a handle above 0, or 0 when it cannot be loaded.
     virtual int LoadSample(const std::string& path, bool loop) = 0;
-    // Plays on a free channel: the channel, or -1 when none is free.
-    virtual int PlaySample(int sample) = 0;
+    // Plays on a free channel at the volume (0..255): the channel, or -1 when none is free.
+    virtual int PlaySample(int sample, int volume) = 0;
 
     // The music stream, one at a time, read from its file while it plays.
     virtual bool OpenStream(const std::string& path, bool loop) = 0;
-    // Starts the open stream: its channel (the one after the effect channels), or -1.
-    virtual int PlayStream() = 0;
+    // Starts the open stream at the volume: its channel (the one after the effect channels), or -1.
+    virtual int PlayStream(int volume) = 0;
     virtual void CloseStream() = 0;
 
     // Channels count the effect channels and the stream's.

@@ -16,6 +16,8 @@ public:
     virtual void Close() = 0;
     // Pictures shown since Open.
     virtual int FramesShown() const = 0;
+    // Loudness of the movie's sound, 0..255 (255 as recorded).
+    virtual void SetVolume(int volume) = 0;
 };
 
 }  // namespace dl2

@@ -11,7 +11,9 @@ PKGS=(
   zlib1g-dev
   libpng-dev
   clang libclang-rt-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
   desktop-file-utils dpkg-dev file
+  libx11-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -1,5 +1,7 @@
 #pragma once
 // Particle recipes: flames, trails, explosions, glows.
+#include <cmath>
+
 #include "platform/D3DTypes.h"
 
 namespace dl2 {
@@ -17,6 +19,8 @@ public:
                   int g, int b, int tr, int tg, int tb);
     void Flash(const Vec3& p, const Vec3& a, int texture, int size, int life, int r, int g, int b,
                int tr, int tg, int tb);
+    static float CosScaled(float angle, float length) { return length * std::cos(angle); }
+    static float SinScaled(float angle, float length) { return length * std::sin(angle); }
 
 private:
     TMainForm& form_;

@@ -5,7 +5,12 @@ namespace dl2 {
 void TJoystick::Poll() {
     Buttons.fill(false);
     JoystickReading r;
-    if (!platform_.ReadJoystick(r)) return;  // unplugged: keep the last good axes
+    if (!platform_.ReadJoystick(r)) {
+        // No stick or unplugged: centred and released, or a held direction would stick for good.
+        X = Y = 32767;
+        ButtonBits = 0;
+        return;
+    }
     X = static_cast<int32_t>(r.x);
     Y = static_cast<int32_t>(r.y);
     ButtonBits = static_cast<int32_t>(r.buttons);

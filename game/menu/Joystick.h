@@ -13,7 +13,8 @@ public:
     void Poll();
     void Reset();
 
-    int32_t X = 0, Y = 0;
+    // Centred until a good reading says otherwise: a bound direction must not act as held.
+    int32_t X = 32767, Y = 32767;
     std::array<bool, 10> Buttons{};
     int32_t ButtonBits = 0;
 

@@ -20,8 +20,7 @@ bool IsPowerupKind(int kind) { return (kind >= 0 && kind <= 5) || (kind >= 10 &&
 // Beyond this many projectiles in flight, shots from peers are not added.
 constexpr size_t kMaxProjectiles = 4000;
 
-// The menu's status lines and the shot and power-up lists are reached through these, so this
-// unit keeps building while those subsystems grow.
+// The menu's status lines are reached through this while the session screens are being built.
 template <class M>
 void WriteStatus(M& menu, const std::string& a, const std::string& b) {
     if constexpr (requires { menu.StatusLine1 = a; }) {
@@ -29,41 +28,6 @@ void WriteStatus(M& menu, const std::string& a, const std::string& b) {
         menu.StatusLine2 = b;
     }
 }
-template <class P>
-void AddShot(P& list, const Vec3& pos, const Vec3& rot, const std::string& owner, int id, int kind) {
-    if constexpr (requires { list.Add(pos, rot, owner, id, kind); }) {
-        if (list.Items.size() < kMaxProjectiles) list.Add(pos, rot, owner, id, kind);
-    }
-}
-template <class P>
-void RemoveShot(P& list, int id) {
-    if constexpr (requires { list.DeleteById(id); }) list.DeleteById(id);
-}
-template <class P>
-void AddRemotePowerup(P& list, const Vec3& pos, const Vec3& motion, int id, int kind) {
-    if constexpr (requires { list.AddRemote(pos, motion, id, kind); }) list.AddRemote(pos, motion, id, kind);
-}
-template <class P>
-void AddSyncedPowerup(P& list, const Vec3& pos, const Vec3& motion, float life, int id, int kind) {
-    if constexpr (requires { list.AddSynced(pos, motion, life, id, kind); })
-        list.AddSynced(pos, motion, life, id, kind);
-}
-template <class P>
-void RemovePowerup(P& list, int id) {
-    if constexpr (requires { list.RemoveById(id); }) list.RemoveById(id);
-}
-template <class P>
-std::vector<std::string> PowerupListTexts(const P& list) {
-    std::vector<std::string> texts;
-    if constexpr (requires { list.Items[0].Life; list.Items[0].Velocity; list.Items[0].Id; }) {
-        for (const auto& p : list.Items)
-            texts.push_back(std::to_string(p.Kind) + ";" + FormatVector3(p.Position) + ";" +
-                            FormatVector3(p.Velocity) + ";" + std::to_string(p.Id) + ";" +
-                            std::to_string(static_cast<int64_t>(std::nearbyint(p.Life))) + ";");
-    }
-    return texts;
-}
-
 }  // namespace
 
 TNetworkPlayers::TNetworkPlayers(TMainForm& form) : form_(form) {}
@@ -229,15 +193,15 @@ void TNetworkPlayers::HandleShot(const SessionPlayer& sender, const std::string&
     const Vec3 rot = ParseVector3(f[1]);
     const int kind = StrToInt(f[2]);
     const int id = StrToInt(f[3]);
-    if (!IsPlayerShotKind(kind)) return;
-    AddShot(*form_.Projectiles, pos, rot, sender.Name, id, kind);
+    if (!IsPlayerShotKind(kind) || form_.Projectiles->Items.size() >= kMaxProjectiles) return;
+    form_.Projectiles->Add(pos, rot, sender.Name, id, kind);
 }
 
 void TNetworkPlayers::HandlePowerup(int32_t kind, const std::string& text) {
     const auto f = SplitFields(text);
     if (!form_.Powerups) return;
     if (kind == MsgPowerupTaken) {
-        RemovePowerup(*form_.Powerups, StrToInt(text));
+        form_.Powerups->RemoveById(StrToInt(text));
         return;
     }
     if (f.size() < (kind == MsgPowerupList ? 5u : 4u)) return;
@@ -247,15 +211,20 @@ void TNetworkPlayers::HandlePowerup(int32_t kind, const std::string& text) {
     const int id = StrToInt(f[3]);
     if (!IsPowerupKind(powerup)) return;
     if (kind == MsgPowerupAdd)
-        AddRemotePowerup(*form_.Powerups, pos, motion, id, powerup);
+        form_.Powerups->AddRemote(pos, motion, id, powerup);
     else
-        AddSyncedPowerup(*form_.Powerups, pos, motion, static_cast<float>(StrToInt(f[4])), id, powerup);
+        form_.Powerups->AddSynced(pos, motion, static_cast<float>(StrToInt(f[4])), id, powerup);
 }
 
 void TNetworkPlayers::AnswerPowerupRequest(const SessionPlayer& sender) {
     if (!form_.Powerups) return;
-    for (const auto& text : PowerupListTexts(*form_.Powerups))
-        form_.SendToPlayer(sender, MsgPowerupList, text);
+    // Texts first: answering must not see the list change under it.
+    std::vector<std::string> texts;
+    for (const auto& p : form_.Powerups->Items)
+        texts.push_back(std::to_string(p.Kind) + ";" + FormatVector3(p.Position) + ";" +
+                        FormatVector3(p.Velocity) + ";" + std::to_string(p.Id) + ";" +
+                        std::to_string(static_cast<int64_t>(std::nearbyint(p.Life))) + ";");
+    for (const auto& text : texts) form_.SendToPlayer(sender, MsgPowerupList, text);
 }
 
 void TNetworkPlayers::HandleMessage(const SessionPlayer& sender, const TNetMessage& record) {
@@ -300,7 +269,7 @@ void TNetworkPlayers::HandleMessage(const SessionPlayer& sender, const TNetMessa
         case MsgPowerupList: HandlePowerup(record.MessageKind, text); break;
         case MsgShotAdd: HandleShot(sender, text); break;
         case MsgShotRemove:
-            if (form_.Projectiles) RemoveShot(*form_.Projectiles, StrToInt(text));
+            if (form_.Projectiles) form_.Projectiles->DeleteById(StrToInt(text));
             break;
         case MsgFrag:
             if (text == form_.Players[0]->PlayerName) form_.Players[0]->Score += 1;

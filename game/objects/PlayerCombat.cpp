@@ -9,6 +9,7 @@
 #include "game/objects/PlayerShip.h"
 #include "game/objects/Powerups.h"
 #include "game/objects/Weapons.h"
+#include "game/network/NetMessage.h"
 #include "game/shell/Main.h"
 #include "game/sound/Sounds.h"
 
@@ -59,6 +60,7 @@ void TPlayerShip::Fire() {
     const WeaponInfo w = Weapon(WeaponKind);
     // Played here and, in a network game, sent to the others as MsgSound with the file name.
     if (form_.Sounds) form_.Sounds->PlayByName(form_.DataDir + w.sound);
+    if (!IsRemote) form_.SendToAll(MsgSound, w.sound);
     WeaponCooldown = WeaponKind == 5 ? 3000.0f : w.reload * Data.WeaponPower;
     if (WeaponKind == 5) {
         // One nuke from the centre of the ship, then the laser again.
@@ -128,7 +130,7 @@ void TPlayerShip::TakeDamage(int amount) {
     if (Dead || SpawnProtectTime > 0) return;
     if (Shield <= 0) {
         Hull -= amount;
-        // A network game hears of the hull hit here (MsgShipState "O") unless the ship is remote.
+        if (!IsRemote) form_.SendToAll(MsgShipState, "O");
         if (Hull <= 0) {
             Hull = 0;
             Explode();
@@ -141,7 +143,7 @@ void TPlayerShip::TakeDamage(int amount) {
             ShieldFlashTime = 0;
         } else {
             ShieldFlashTime = kShieldGlow;
-            // A network game hears of the shield hit here (MsgShipState "o") unless remote.
+            if (!IsRemote) form_.SendToAll(MsgShipState, "o");
         }
     }
 }
@@ -158,7 +160,7 @@ void TPlayerShip::Explode() {
     const int index = ObjectName.empty() ? -1 : form_.FindObject(ObjectName);
     if (index >= 0) form_.Engine->World->Objects[size_t(index)].Visible = false;
     Rotation = Position = Velocity = Vec3(0, 0, 0);
-    // A network game hears of the death here (MsgShipState "d") unless the ship is remote.
+    if (!IsRemote) form_.SendToAll(MsgShipState, "d");
 }
 
 void TPlayerShip::Spawn() {
@@ -179,7 +181,7 @@ void TPlayerShip::Spawn() {
     WeaponLevel = 0;
     BerzerkTime = -1;
     ResetBot();
-    // A network game hears of the return here (MsgShipState "s") unless the ship is remote.
+    if (!IsRemote) form_.SendToAll(MsgShipState, "s");
 }
 
 void TPlayerShip::ResetBot() {
@@ -205,10 +207,14 @@ void TPlayerShip::CheckHits() {
         const std::string owner = p.Owner;
         TakeDamage(4 * p.Damage);
         if (Dead && !killCounted) {
-            // A network game sends MsgFrag with the owner and the notice "%s was killed by %s"
-            // here instead of scoring locally.
-            for (auto& ship : form_.Players)
-                if (ship && ship->ObjectName == owner) ship->Score += 1;
+            // In a network game the killer's machine scores it, and every machine shows it.
+            if (form_.SessionOpen()) {
+                form_.SendToAll(MsgFrag, owner);
+                form_.SendToAllAndSelf(MsgNotice, PlayerName + " was killed by " + owner);
+            } else {
+                for (auto& ship : form_.Players)
+                    if (ship && ship->ObjectName == owner) ship->Score += 1;
+            }
             killCounted = true;
         }
         shots.Hit(i);
@@ -247,6 +253,7 @@ void TPlayerShip::CheckPowerups() {
     // Each sound is also sent to a network game as MsgSound.
     auto play = [&](const char* file) {
         if (form_.Sounds) form_.Sounds->PlayByName(form_.DataDir + file);
+        form_.SendToAll(MsgSound, file);
     };
     for (int i = list.Count() - 1; i >= 0; --i) {
         const int kind = list.TryPickUp(i, Position);

@@ -4,6 +4,8 @@
 
 #include "engine/World.h"
 #include "game/effects/GFX.h"
+#include "engine/V3DMath.h"
+#include "game/network/NetMessage.h"
 #include "game/shell/Main.h"
 
 namespace dl2 {
@@ -68,7 +70,13 @@ int TPowerups::Add(const Vec3& position, const Vec3& rotation, int id, int kind)
     p.Velocity = Vec3(0, v[0] / 500.0f, v[1] / 500.0f);
     p.Scale = Vec3(3, 3, 3);
     form_.CloneObject(form_.Meshes.PowerupWeapon.Index, TextureOf(kind), "Powerup", p.ObjectName);
-    // A network server announces a new power-up here (MsgPowerupAdd with a NewId) when id is -1.
+    // A network server announces the power-ups it creates; the clients add them with its id.
+    if (id == -1 && form_.IsServer && form_.SessionOpen()) {
+        p.Id = NewId();
+        form_.SendToAll(MsgPowerupAdd, std::to_string(kind) + ";" + FormatVector3(p.Position) + ";" +
+                                           FormatVector3(p.Velocity) + ";" + std::to_string(p.Id) +
+                                           ";");
+    }
     Items.push_back(std::move(p));
     return Count() - 1;
 }
@@ -115,7 +123,7 @@ int TPowerups::TryPickUp(int index, const Vec3& point) {
     const float dy = p.Position.y - point.y, dz = p.Position.z - point.z;
     const float s = dy * dy + dz * dz;
     if (s <= 1 || std::sqrt(s) >= kPickUpRadius) return -1;
-    // A network game hears of the pick-up here (MsgPowerupTaken with the id).
+    form_.SendToAll(MsgPowerupTaken, std::to_string(p.Id));
     const int kind = p.Kind;
     Delete(index);
     Glitter(point);

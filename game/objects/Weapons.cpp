@@ -9,6 +9,8 @@
 #include "game/effects/GFX.h"
 #include "game/objects/Enemeys.h"
 #include "game/objects/PlayerShip.h"
+#include "engine/V3DMath.h"
+#include "game/network/NetMessage.h"
 #include "game/shell/Main.h"
 #include "game/sound/Sounds.h"
 
@@ -53,7 +55,8 @@ void TProjectiles::AddLight(TProjectile& p, int r, int g, int b) {
 void TProjectiles::Fire(const Vec3& position, const Vec3& rotation, const std::string& owner,
                         int kind) {
     const int id = NewId();
-    // A network game announces the shot here (MsgShotAdd: position;rotation;kind;id;).
+    form_.SendToAll(MsgShotAdd, FormatVector3(position) + ";" + FormatVector3(rotation) + ";" +
+                                    std::to_string(kind) + ";" + std::to_string(id) + ";");
     Add(position, rotation, owner, id, kind);
 }
 
@@ -174,7 +177,8 @@ void TProjectiles::Hit(int index) {
     // A nuke that has already gone off must not blast (and score) a second time.
     if (Items[size_t(index)].Kind == 5 && Items[size_t(index)].Life < 0) return;
     const TProjectile p = Items[size_t(index)];  // a copy: the blast changes the game around it
-    // A network game tells the others here (MsgShotRemove with the id), except for kinds 50 and 5.
+    // The others remove their copies; a beam segment or a nuke ends on every machine by itself.
+    if (p.Kind != kBeamSegment && p.Kind != 5) form_.SendToAll(MsgShotRemove, std::to_string(p.Id));
     TGFX* gfx = form_.GFX.get();
     const auto& img = form_.Images;
     switch (p.Kind) {

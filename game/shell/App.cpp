@@ -35,6 +35,7 @@
 #include "platform/DataPath.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/sdl/SdlPlatform.h"
+#include "platform/sdl/WindowIcon.h"
 
 namespace dl2 {
 
@@ -61,7 +62,7 @@ void OnStopOverdue(int) {
 const char* const kUsage =
     "valid options: -dev, --data DIR, --headless, --frames N, --tick MS, --seed N, --print-log, "
     "--screenshot FILE.png, --start MODE[:DIFFICULTY[:SHIP1[:SHIP2[:TWO]]]], --script FILE, "
-    "--dump-state, --dump-map FILE, --dump-mesh FILE, --max-fps N";
+    "--dump-state, --dump-map FILE, --dump-mesh FILE, --max-fps N, --window-size WxH";
 
 struct CommandLine {
     std::string dataDir;
@@ -78,6 +79,7 @@ struct CommandLine {
     bool dumpState = false;
     std::string dumpMap, dumpMesh;
     long long maxFps = -1;  // -1: paced to the display where the swap does not wait for it
+    int windowWidth = 0, windowHeight = 0;  // 0: the game's own window size
 };
 
 long long ParseNumber(const std::string& option, const std::string& text, long long min) {
@@ -122,6 +124,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         else if (a == "--dump-map") cl.dumpMap = value();
         else if (a == "--dump-mesh") cl.dumpMesh = value();
         else if (a == "--max-fps") cl.maxFps = ParseNumber(a, value(), 0);
+        else if (a == "--window-size") {
+            const std::string v = value();
+            const size_t x = v.find('x');
+            if (x == std::string::npos) throw std::runtime_error("option --window-size needs WxH");
+            cl.windowWidth = static_cast<int>(ParseNumber(a, v.substr(0, x), 1));
+            cl.windowHeight = static_cast<int>(ParseNumber(a, v.substr(x + 1), 1));
+            if (cl.windowWidth > 16384 || cl.windowHeight > 16384)
+                throw std::runtime_error("option --window-size is limited to 16384x16384");
+        }
         else throw std::runtime_error("unknown option '" + a + "'");
     }
     return cl;
@@ -172,6 +183,26 @@ std::string ExecutableFolder(const std::string& argv0) {
 }
 
 nlohmann::json Vec(const Vec3& v) { return nlohmann::json::array({v.x, v.y, v.z}); }
+
+// The menu as the player sees it: the screen, the highlight and its lines top to bottom.
+nlohmann::json DumpMenu(TGameMenu& menu) {
+    using nlohmann::json;
+    auto texts = [](std::vector<TMenuLine> lines) {
+        std::stable_sort(lines.begin(), lines.end(), [](const TMenuLine& a, const TMenuLine& b) {
+            return a.Y != b.Y ? a.Y < b.Y : a.X < b.X;
+        });
+        json out = json::array();
+        for (const auto& l : lines) out.push_back(l.Text);
+        return out;
+    };
+    json m;
+    m["screen"] = menu.Screen;
+    m["selected"] = menu.Selected;
+    m["active"] = menu.MenuActive;
+    m["items"] = menu.MenuActive ? texts(menu.ScreenLines()) : json::array();
+    m["hud"] = menu.MenuActive ? json::array() : texts(menu.HudLines());
+    return m;
+}
 
 nlohmann::json DumpState(TMainForm& form, long long frames, uint64_t clockMs) {
     using nlohmann::json;
@@ -261,6 +292,7 @@ nlohmann::json DumpState(TMainForm& form, long long frames, uint64_t clockMs) {
     j["powerupList"] = powerupList;
     j["sounds"] = form.Sounds ? form.Sounds->TakeRequests() : std::vector<std::string>{};
     j["music"] = form.Sounds ? form.Sounds->MusicFile() : std::string();
+    if (form.Menu) j["menu"] = DumpMenu(*form.Menu);
     return j;
 }
 
@@ -435,7 +467,9 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
 
     std::unique_ptr<IPlatform> platform;
     if (cl.headless) {
-        auto headless = std::make_unique<HeadlessPlatform>();
+        auto headless = cl.windowWidth > 0
+                            ? std::make_unique<HeadlessPlatform>(cl.windowWidth, cl.windowHeight)
+                            : std::make_unique<HeadlessPlatform>();
         // Nobody looks at the calls of a headless run: count them, keep nothing.
         headless->Recording().SetCountOnly(true);
         platform = std::move(headless);
@@ -446,7 +480,10 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
                                             : cl.dataDir;
             auto sdl = std::make_unique<SdlPlatform>(
                 ResolveDataPath(dataDir, "\\Data\\Font\\LiberationMono-Bold.ttf"));
+            if (cl.windowWidth > 0) SDL_SetWindowSize(sdl->Window(), cl.windowWidth, cl.windowHeight);
             sdl->SetUnattended(cl.frames >= 0 || !cl.scriptFile.empty());
+            SetWindowIconFromPng(sdl->Window(),
+                                 WindowIconFile(ExecutableFolder(args.empty() ? "" : args[0]), dataDir));
             platform = std::move(sdl);
         } catch (const std::exception& e) {
             err << "driftlance2: cannot open the game window: " << e.what()
@@ -508,6 +545,35 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
     uint64_t virtualMs = 0;
     auto now = [&] { return cl.tickMs > 0 ? virtualMs : wallMs(); };
 
+    size_t nextEvent = 0;
+    long long frames = 0;
+    auto deliverScript = [&](uint64_t until) {
+        while (nextEvent < script.size() && script[nextEvent].timeMs <= until) {
+            const ScriptEvent& s = script[nextEvent++];
+            if (s.kind >= ScriptEvent::Dump) {
+                if (s.kind == ScriptEvent::Dump)
+                    out << DumpState(form, frames, now()).dump() << "\n";
+                else
+                    RunScriptCommand(form, s, log);
+                continue;
+            }
+            PlatformEvent e;
+            e.type = s.kind == ScriptEvent::KeyDown ? EventType::KeyDown
+                     : s.kind == ScriptEvent::KeyUp ? EventType::KeyUp
+                                                    : EventType::Char;
+            e.key = s.code;
+            e.ch = static_cast<uint8_t>(s.code);
+            dispatch(e);
+        }
+    };
+    // The intro movie plays before the first frame. The virtual clock of --tick only runs with
+    // frames, so its script waits for them; on the wall clock the script reaches the movie.
+    form.ProcessModalMessages = [&] {
+        pump();
+        if (cl.tickMs == 0) deliverScript(wallMs());
+        if (quit || g_stopRequested) form.StopMovie();
+    };
+
     form.TimerTimer();
     if (cl.hasStart && form.Menu) {
         auto pick = [&](bool random, const std::string& ship) {
@@ -541,32 +607,27 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
                                         : PaceClock::duration::zero();
     auto nextFrameAt = PaceClock::now();
 
-    size_t nextEvent = 0;
-    long long frames = 0;
+    // A control capture runs its own frames: they keep the clock, the script and the frame limit
+    // going, and a closed window or a played-out headless script ends the wait.
+    form.CaptureIdle = [&] {
+        ++frames;
+        if (cl.tickMs > 0) virtualMs += static_cast<uint64_t>(cl.tickMs);
+        else platform->SleepMs(static_cast<uint32_t>(std::clamp(form.LastLag, 1, 50)));
+        deliverScript(now());
+        const bool scriptDone = cl.headless && cl.frames < 0 && !script.empty() &&
+                                nextEvent >= script.size();
+        const bool frameLimit = cl.frames >= 0 && frames >= cl.frames;
+        if (quit || g_stopRequested || scriptDone || frameLimit) form.CloseRequested = true;
+    };
     uint64_t lastTick = now();
     uint64_t lastNetwork = lastTick;
     while (!quit && !form.CloseRequested && !g_stopRequested) {
         if (cl.frames >= 0 && frames >= cl.frames) break;
         pump();
         if (quit || form.CloseRequested) break;
-        const uint64_t frameStart = now();
-        while (nextEvent < script.size() && script[nextEvent].timeMs <= frameStart) {
-            const ScriptEvent& s = script[nextEvent++];
-            if (s.kind >= ScriptEvent::Dump) {
-                if (s.kind == ScriptEvent::Dump)
-                    out << DumpState(form, frames, now()).dump() << "\n";
-                else
-                    RunScriptCommand(form, s, log);
-                continue;
-            }
-            PlatformEvent e;
-            e.type = s.kind == ScriptEvent::KeyDown ? EventType::KeyDown
-                     : s.kind == ScriptEvent::KeyUp ? EventType::KeyUp
-                                                    : EventType::Char;
-            e.key = s.code;
-            e.ch = static_cast<uint8_t>(s.code);
-            dispatch(e);
-        }
+        deliverScript(now());
+        // A scripted key may have closed the game (or ended a capture by closing): no more frames.
+        if (quit || form.CloseRequested) break;
         int lag;
         if (cl.tickMs > 0) {
             lag = cl.tickMs;

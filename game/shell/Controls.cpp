@@ -46,6 +46,11 @@ void TMainForm::FormKeyDown(uint32_t Key, uint32_t Shift) {
         }
     }
     if (Key == VK_F1 && GameRunning && SessionOpen()) Menu->ShowScreen(93);
+    if (Movie && (Key == VK_RETURN || Key == VK_SPACE || Key == VK_ESCAPE)) {
+        // The key that skips the intro does nothing else: the menu is not up yet.
+        StopMovie();
+        return;
+    }
     if (Menu->MenuActive) {
         switch (Key) {
             case VK_UP: Menu->HandleKey(0); break;

@@ -209,6 +209,7 @@ void TMainForm::DrawChatLines() {
 }
 
 void TMainForm::FormClose() {
+    StopMovie();
     try {
         CloseSession();
     } catch (...) {

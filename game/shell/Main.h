@@ -138,6 +138,8 @@ public:
     bool JoystickBindingDown(int32_t code) const;
     void SetDefaultKeys();
     void ApplyControls(int player, float dt);
+    // Modal wait for a new binding; returns current when cancelled or the window closes.
+    int32_t CaptureKey(int32_t current);
 
     // --- message lines
     void AddChatLine(const std::string& text);
@@ -149,6 +151,9 @@ public:
     void SaveSettings(const std::string& path);
     void ToggleFullscreen();
     void ApplyVolumes();
+    // Plays a movie modally over the surface; a file that cannot be played is logged and skipped.
+    void PlayMovie(const std::string& path);
+    void StopMovie();
 
     // --- network session (game/network/NetSession.cpp)
     bool SessionOpen() const;
@@ -180,6 +185,10 @@ public:
 
     // Pending window messages are processed by whoever runs the loop.
     std::function<void()> ProcessMessages;
+    // Run once per frame of a modal capture, after the messages (the harness's clock and script).
+    std::function<void()> CaptureIdle;
+    // The same for loops that hold control for longer (the intro movie); unset: ProcessMessages.
+    std::function<void()> ProcessModalMessages;
 
     // Fields of the game state, in their original order.
     uint8_t GameMode = 0;
@@ -238,8 +247,10 @@ public:
     // The random source of this game state.
     Random Rng;
 
-    // Movie named by the settings; not played on this platform yet.
+    // Movie named by the settings, played at start-up.
     std::string IntroMovie;
+    // The movie playing now; null when none.
+    std::unique_ptr<IMoviePlayer> Movie;
 
 private:
     bool settingsLoaded_ = false;

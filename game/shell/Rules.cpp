@@ -163,8 +163,8 @@ void TMainForm::UpdateSession() {
 }
 
 bool TMainForm::DropDue() {
-    // One chance in (2000 - LastLag) per frame: about one drop every two seconds of play,
-    // whatever the frame rate; a frame of two seconds or more always drops.
+    // One chance in (2000 - LastLag) per frame (every 20 s or so at 100 frames a second);
+    // a frame of two seconds or more always drops.
     const int range = 2000 - LastLag;
     return range <= 1 || Rng.Next(range) == 0;
 }

@@ -43,7 +43,8 @@ void TMainForm::LoadSettings(const std::string& path) {
     NetPort = port > 0 && port <= 65535 ? static_cast<uint16_t>(port) : 0;
     settingsLoaded_ = true;
     PlayMusic(SoundTrack);
-    // The intro movie needs a movie player this platform does not have yet; it is skipped.
+    // The default "\\" names the data folder itself, which is no file: no movie.
+    if (!DevMode && DataFileExists(IntroMovie)) PlayMovie(DataDir + IntroMovie);
 }
 
 void TMainForm::SaveSettings(const std::string& path) {
@@ -73,6 +74,37 @@ void TMainForm::ToggleFullscreen() {
     Surface().Initialize();
     Engine->SetRenderMode(0);
     Engine->SetAmbientColor(150, 150, 150);
+}
+
+void TMainForm::PlayMovie(const std::string& path) {
+    const bool timerWasEnabled = GameTimerEnabled;
+    GameTimerEnabled = false;
+    std::unique_ptr<IMoviePlayer> movie = platform_.CreateMoviePlayer();
+    std::string error = "this machine cannot show movies";
+    if (!movie || !movie->Open(ResolveFullPath(DataDir, path), error)) {
+        log_.AddLine("Unable to play movie " + path + " : " + error);
+        GameTimerEnabled = timerWasEnabled;
+        return;
+    }
+    // The movie speaks at the master volume the options set.
+    if (Sounds) movie->SetVolume(QM_Sounds::ToVolume(Sounds->MasterPercent));
+    Movie = std::move(movie);
+    const uint64_t start = platform_.TicksMs();
+    while (Movie && Movie->Show(platform_.TicksMs() - start)) {
+        if (ProcessModalMessages)
+            ProcessModalMessages();
+        else if (ProcessMessages)
+            ProcessMessages();
+        if (Movie) platform_.SleepMs(5);
+    }
+    StopMovie();
+    GameTimerEnabled = timerWasEnabled;
+}
+
+void TMainForm::StopMovie() {
+    if (!Movie) return;
+    Movie->Close();
+    Movie.reset();
 }
 
 void TMainForm::ApplyVolumes() {

@@ -182,4 +182,11 @@ std::string ChooseDataFolder(const std::string& exeDir, const EnvLookup& env, st
     return userDir;
 }
 
+std::string WindowIconFile(const std::string& exeDir, const std::string& dataDir) {
+    const std::string built = ResolveDataPath(dataDir, "\\Icons\\hicolor\\64x64\\apps\\driftlance2.png");
+    if (FileExists(built)) return built;
+    const std::string installed = exeDir + "/../share/icons/hicolor/64x64/apps/driftlance2.png";
+    return FileExists(installed) ? installed : std::string();
+}
+
 }  // namespace dl2

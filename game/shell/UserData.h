@@ -34,4 +34,8 @@ std::string UserDataFolder(const EnvLookup& env);
 bool PrepareUserDataFolder(const std::string& contentDir, const std::string& userDir,
                            std::string& error);
 
+// The game's icon for its window: the one in the data folder of a build, or the one an install
+// put into the icon theme next to the program. Empty when there is none.
+std::string WindowIconFile(const std::string& exeDir, const std::string& dataDir);
+
 }  // namespace dl2

@@ -115,7 +115,7 @@ int QM_Sounds::EffectVolume() const { return ToVolume(PercentOf(EffectPercent, M
 
 int QM_Sounds::PlaySample(int sample) {
     if (!Initialized) return -1;
-    const int channel = audio_->PlaySample(sample);
+    const int channel = audio_->PlaySample(sample, EffectVolume());
     if (channel >= 0) audio_->SetVolume(channel, EffectVolume());
     return channel;
 }
@@ -156,7 +156,7 @@ bool QM_Sounds::OpenMusic(const std::string& file) {
 
 void QM_Sounds::StartMusic(int stream) {
     if (!Initialized || stream == 0) return;
-    MusicChannel = audio_->PlayStream();
+    MusicChannel = audio_->PlayStream(ToVolume(PercentOf(MusicPercent, MasterPercent)));
     if (MusicChannel >= 0)
         audio_->SetVolume(MusicChannel, ToVolume(PercentOf(MusicPercent, MasterPercent)));
 }

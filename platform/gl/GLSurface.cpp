@@ -92,6 +92,10 @@ void GLSurface::SetMinimized(bool minimized) {
 void GLSurface::Resized() {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
+    Resized(w, h);
+}
+
+void GLSurface::Resized(int w, int h) {
     if (w == width_ && h == height_) return;
     MakeCurrent();
     canvas_->Flush();

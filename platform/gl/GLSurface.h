@@ -31,6 +31,8 @@ public:
     // The drawable size changed: takes the new size and, when initialised, re-runs
     // Finalize/Initialize so the handlers set up the viewport for it.
     void Resized();
+    // The same with the size the window system reports.
+    void Resized(int width, int height);
 
     int Width() const override { return width_; }
     int Height() const override { return height_; }

@@ -1,5 +1,7 @@
 #include "platform/headless/HeadlessPlatform.h"
 
+#include "platform/movie/MoviePlayer.h"
+
 #include <cstdio>
 
 namespace dl2 {
@@ -30,6 +32,10 @@ bool HeadlessPlatform::ReadJoystick(JoystickReading& reading) {
     if (!joystick_) return false;
     reading = *joystick_;
     return true;
+}
+
+std::unique_ptr<IMoviePlayer> HeadlessPlatform::CreateMoviePlayer() {
+    return std::make_unique<MoviePlayer>(nullptr, nullptr);
 }
 
 }  // namespace dl2

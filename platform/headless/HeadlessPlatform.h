@@ -28,6 +28,8 @@ public:
     bool ReadJoystick(JoystickReading& reading) override;
     bool Headless() const override { return true; }
     IAudio* Audio() override { return &audio_; }
+    // Movies are decoded on the platform's clock and shown to nobody.
+    std::unique_ptr<IMoviePlayer> CreateMoviePlayer() override;
 
     SilentAudio& Silent() { return audio_; }
 

@@ -38,13 +38,14 @@ int SilentAudio::LoadSample(const std::string& path, bool loop) {
     return handle;
 }
 
-int SilentAudio::PlaySample(int sample) {
+int SilentAudio::PlaySample(int sample, int volume) {
     if (!open_) return error_ = kAudioNotInitialized, -1;
     auto it = samples_.find(sample);
     if (it == samples_.end()) return error_ = kAudioBadParameter, -1;
     Played.push_back(it->second);
     lastChannel_ = nextChannel_;
     nextChannel_ = (nextChannel_ + 1) % channels_;
+    volumes_[lastChannel_] = volume;
     return lastChannel_;
 }
 
@@ -61,9 +62,10 @@ bool SilentAudio::OpenStream(const std::string& path, bool loop) {
     return true;
 }
 
-int SilentAudio::PlayStream() {
+int SilentAudio::PlayStream(int volume) {
     if (!open_) return error_ = kAudioNotInitialized, -1;
     if (Stream.empty()) return error_ = kAudioBadParameter, -1;
+    volumes_[channels_] = volume;
     StreamPlaying = true;
     return channels_;
 }
@@ -85,6 +87,15 @@ void SilentAudio::Stop(int channel) {
 
 void SilentAudio::SetVolume(int channel, int volume) {
     if (open_ && channel >= 0 && channel <= channels_) volumes_[channel] = volume;
+}
+
+void SilentAudio::QueuePcm(const int16_t* frames, size_t count) {
+    if (!open_) return;
+    pcmFrames_ += count;
+    for (size_t i = 0; i < count * 2; ++i) {
+        const int v = frames[i] < 0 ? -frames[i] : frames[i];
+        if (v > pcmPeak_) pcmPeak_ = v;
+    }
 }
 
 int SilentAudio::Volume(int channel) const {

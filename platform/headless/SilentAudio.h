@@ -16,15 +16,15 @@ public:
     bool IsOpen() const override { return open_; }
     int LastError() const override { return error_; }
     int LoadSample(const std::string& path, bool loop) override;
-    int PlaySample(int sample) override;
+    int PlaySample(int sample, int volume) override;
     bool OpenStream(const std::string& path, bool loop) override;
-    int PlayStream() override;
+    int PlayStream(int volume) override;
     void CloseStream() override;
     int MaxChannels() const override { return open_ ? channels_ + 1 : 0; }
     bool IsPlaying(int channel) const override;
     void Stop(int channel) override;
     void SetVolume(int channel, int volume) override;
-    void QueuePcm(const int16_t* frames, size_t count) override { pcmFrames_ += count; }
+    void QueuePcm(const int16_t* frames, size_t count) override;
     void ClearPcm() override {}
     size_t QueuedPcm() const override { return 0; }
 
@@ -47,6 +47,8 @@ public:
     int LastEffectVolume() const { return Volume(lastChannel_); }
     int StreamChannel() const { return channels_; }
     size_t PcmFrames() const { return pcmFrames_; }
+    // Largest sample magnitude queued.
+    int PcmPeak() const { return pcmPeak_; }
 
 private:
     bool open_ = false;
@@ -58,6 +60,7 @@ private:
     std::map<int, int> volumes_;
     int lastChannel_ = -1, nextChannel_ = 0;
     size_t pcmFrames_ = 0;
+    int pcmPeak_ = 0;
 };
 
 }  // namespace dl2

@@ -81,12 +81,19 @@ int SdlAudio::LoadSample(const std::string& path, bool loop) {
     return handle;
 }
 
-int SdlAudio::PlaySample(int sample) {
+int SdlAudio::PlaySample(int sample, int volume) {
     if (!open_) return Fail(kAudioNotInitialized), -1;
     auto it = samples_.find(sample);
     if (it == samples_.end()) return Fail(kAudioBadParameter), -1;
-    const int channel = Mix_PlayChannel(-1, it->second.chunk, it->second.loop ? -1 : 0);
+    // The volume is set before the sound starts, or its first buffer could mix at the volume the
+    // channel had before. Only this thread starts channels, so a free one stays free.
+    int channel = -1;
+    for (int c = 0; c < channels_ && channel < 0; ++c)
+        if (!Mix_Playing(c)) channel = c;
     if (channel < 0) return Fail(kAudioNoChannel), -1;
+    Mix_Volume(channel, ToMixerVolume(volume));
+    if (Mix_PlayChannel(channel, it->second.chunk, it->second.loop ? -1 : 0) < 0)
+        return Fail(kAudioPlayFailed), -1;
     return channel;
 }
 
@@ -102,9 +109,10 @@ bool SdlAudio::OpenStream(const std::string& path, bool loop) {
     return true;
 }
 
-int SdlAudio::PlayStream() {
+int SdlAudio::PlayStream(int volume) {
     if (!open_) return Fail(kAudioNotInitialized), -1;
     if (!music_) return Fail(kAudioBadParameter), -1;
+    Mix_VolumeMusic(ToMixerVolume(volume));
     if (Mix_PlayMusic(music_, musicLoop_ ? -1 : 1) != 0) return Fail(kAudioPlayFailed), -1;
     return channels_;
 }

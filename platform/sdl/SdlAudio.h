@@ -24,9 +24,9 @@ public:
     bool IsOpen() const override { return open_; }
     int LastError() const override { return error_; }
     int LoadSample(const std::string& path, bool loop) override;
-    int PlaySample(int sample) override;
+    int PlaySample(int sample, int volume) override;
     bool OpenStream(const std::string& path, bool loop) override;
-    int PlayStream() override;
+    int PlayStream(int volume) override;
     void CloseStream() override;
     int MaxChannels() const override { return open_ ? channels_ + 1 : 0; }
     bool IsPlaying(int channel) const override;

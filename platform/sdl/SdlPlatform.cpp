@@ -8,7 +8,9 @@
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/sdl/KeyMap.h"
 #include "platform/sdl/LogWindow.h"
+#include "platform/movie/GLMovieScreen.h"
 #include "platform/sdl/SdlAudio.h"
+#include "platform/sdl/WindowSize.h"
 
 namespace dl2 {
 
@@ -65,6 +67,11 @@ SdlPlatform::~SdlPlatform() {
 
 GLSurface& SdlPlatform::GL() { return *surface_; }
 
+std::unique_ptr<IMoviePlayer> SdlPlatform::CreateMoviePlayer() {
+    return std::make_unique<MoviePlayer>(std::make_unique<GLMovieScreen>(*surface_, window_, context_),
+                                         Audio());
+}
+
 IAudio* SdlPlatform::Audio() {
     if (!audio_) audio_ = std::make_unique<SdlAudio>();
     return audio_.get();
@@ -97,6 +104,8 @@ bool SdlPlatform::PollEvent(PlatformEvent& event) {
         if (!SDL_PollEvent(&e)) break;
         Dispatch(e);
     }
+    // A size the window manager grants late may come without an event of its own.
+    if (SDL_GetTicks64() - lastSizeCheck_ >= 250) FollowRealSize();
     // The queue is empty: a good moment for the log window to catch up.
     bool drew = false;
     for (auto& view : logViews_) {
@@ -156,7 +165,7 @@ void SdlPlatform::OnWindowEvent(const SDL_WindowEvent& w) {
             quitSent_ = true;
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            surface_->Resized();
+            FollowRealSize();
             pending_.push_back(PlatformEvent{EventType::Resized});
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -202,6 +211,13 @@ ILogView* SdlPlatform::CreateLogView(const std::vector<std::string>& lines) {
     return logViews_.back().get();
 }
 
+void SdlPlatform::FollowRealSize() {
+    lastSizeCheck_ = SDL_GetTicks64();
+    int w = 0, h = 0;
+    RealDrawableSize(window_, w, h);
+    surface_->Resized(w, h);
+}
+
 bool SdlPlatform::IsFullscreen() const {
     return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_BORDERLESS)) != 0;
 }
@@ -223,6 +239,8 @@ void SdlPlatform::SetFullscreen(bool fullscreen) {
         SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
         SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
     }
+    // Granted or not, the drawing follows what the window really is now.
+    FollowRealSize();
 }
 
 void SdlPlatform::CloseJoystick() {

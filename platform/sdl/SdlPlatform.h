@@ -41,6 +41,7 @@ public:
     int RefreshRate() override;
     bool SwapWaitsForDisplay() override;
     IAudio* Audio() override;
+    std::unique_ptr<IMoviePlayer> CreateMoviePlayer() override;
 
     // Nobody is there to click a message box away (a scripted or counted run): messages go to
     // standard error instead of blocking.
@@ -55,6 +56,8 @@ private:
     void OnWindowEvent(const SDL_WindowEvent& event);
     SdlLogView* ViewFor(uint32_t windowId);
     void CloseJoystick();
+    // The surface takes the size the window system really gave the window.
+    void FollowRealSize();
 
     bool videoStarted_ = false;
     bool joystickStarted_ = false;
@@ -71,6 +74,7 @@ private:
     SDL_Joystick* joystick_ = nullptr;
     std::unique_ptr<SdlAudio> audio_;
     bool unattended_ = false;
+    uint64_t lastSizeCheck_ = 0;
 };
 
 }  // namespace dl2

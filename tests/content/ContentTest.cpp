@@ -146,7 +146,7 @@ TEST(Content, LevelFilesNameExistingFiles) {
 
 TEST(Content, SettingsAndHighScores) {
   Ini s = readIni(kData / "Settings.ini");
-  EXPECT_EQ(s["Game"]["IntroMovie"], "\\");
+  // The intro movie is checked on fresh output below: this file may predate it and is kept.
   EXPECT_EQ(s["Game"]["HighScoreFile"], "\\Highscore");
   EXPECT_EQ(s["Audio"]["SoundTrack"], "\\Music\\Soundtrack.mp3");
   const std::pair<const char*, std::vector<std::string>> bindings[] = {{"Player0", {"38", "37", "39", "90"}},
@@ -426,6 +426,11 @@ TEST(ContentGenerator, TwoRunsGiveTheSameBytes) {
     EXPECT_TRUE(readFile(fa[i]) == readFile(fb[i])) << fa[i] << " differs between runs";
   }
   for (const char* sheet : {"textures.png", "meshes.png"}) EXPECT_EQ(readFile(a.path / "sheets" / sheet).substr(1, 3), "PNG");
+  // A first start shows the intro movie.
+  Ini s = readIni(a.path / "data" / "Settings.ini");
+  EXPECT_EQ(s["Game"]["IntroMovie"], "\\Movies\\Intro.avi");
+  EXPECT_EQ(readFile(a.path / "data" / "Movies" / "Intro.avi").substr(0, 4), "RIFF");
+  EXPECT_FALSE(fs::exists(a.path / "data" / "Movies" / "Intro.tmp.wav"));
 }
 
 TEST(ContentGenerator, RebuildingKeepsThePlayersSettingsAndScores) {

@@ -205,6 +205,22 @@ TEST(Exereg, WithItsWindowDoesTheSameJob) {
     EXPECT_TRUE(fs::exists(homes.Desktop(root)));
 }
 
+TEST(Exereg, WithoutADisplayWorksWithoutItsWindow) {
+    const bool root = geteuid() == 0;
+    Scratch s("exereg");
+    Homes homes(s);
+    auto env = homes.env;
+    env["DISPLAY"] = "";
+    env["WAYLAND_DISPLAY"] = "";
+    env["SDL_VIDEODRIVER"] = "";
+    const fs::path dir = PlaceTool(s, "games");
+    const RunResult r = RunProgram({(dir / "exereg").string()}, env);
+    // Whatever SDL makes of the missing display, the job is done.
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(fs::exists(homes.Registry(root)));
+    EXPECT_TRUE(fs::exists(homes.Desktop(root)));
+}
+
 TEST(Exereg, RejectsOptions) {
     const RunResult r = RunProgram({kTool, "--bogus"});
     EXPECT_EQ(r.exitCode, 2);

@@ -102,5 +102,18 @@ TEST(UserData, UnusablePlayersFolderFallsBackToTheInstalledData) {
     EXPECT_NE(note.find("will not be kept"), std::string::npos) << note;
 }
 
+TEST(UserData, WindowIconFromTheBuildOrTheIconTheme) {
+    Scratch s("userdata");
+    InstalledLayout layout(s);
+    const std::string user = (layout.xdg / "driftlance2").string();
+    EXPECT_EQ(WindowIconFile(layout.exeDir.string(), user), "");
+    const fs::path themed = s / "usr/share/icons/hicolor/64x64/apps/driftlance2.png";
+    WriteFile(themed, "png");
+    EXPECT_EQ(fs::weakly_canonical(WindowIconFile(layout.exeDir.string(), user)), themed);
+    const fs::path built = s / "build/bin/Icons/hicolor/64x64/apps/driftlance2.png";
+    WriteFile(built, "png");
+    EXPECT_EQ(WindowIconFile((s / "build/bin").string(), (s / "build/bin").string()), built.string());
+}
+
 }  // namespace
 }  // namespace dl2::installtest

@@ -3,6 +3,8 @@
 
 #include "engine/V3DMath.h"
 #include "game/network/NetMessage.h"
+#include "game/objects/Powerups.h"
+#include "game/objects/Weapons.h"
 #include "tests/network/NetFixture.h"
 
 namespace dl2 {
@@ -253,6 +255,67 @@ TEST(NetPlayers, BadRecordsAndBadShipNamesAreLoggedAndSkipped) {
     EXPECT_TRUE(host.Logged("Bad message from P1: record of 3 bytes is shorter than its header"));
     EXPECT_TRUE(host.Logged("Bad message from P1: text length 200 is beyond the 15 bytes received"));
     EXPECT_EQ(host.Entry("P1")->Ship->Data.Name, "Brick") << "the unsafe names load nothing";
+}
+
+}  // namespace
+}  // namespace dl2
+
+namespace dl2 {
+namespace {
+
+using nettest::NetGame;
+using nettest::NetRoom;
+
+TEST(NetCombat, ShotsKillsAndPowerupsReachTheOtherMachine) {
+    NetRoom room(2);
+    room.Meet();
+    NetGame& host = room[0];
+    NetGame& client = room[1];
+    room.Run(3000);  // past the protection after spawning
+    TPlayerShip& victim = *client.form.Players[0];
+    client.form.Players[0]->Velocity = Vec3(0, 0, 0);
+    host.form.Players[0]->Velocity = Vec3(0, 0, 0);
+    // A shot fired on the host appears on the client, owned by the host's player name.
+    host.form.Projectiles->Fire(Vec3(0, victim.Position.y, victim.Position.z), Vec3(0, 0, 0),
+                                host.form.Players[0]->ObjectName, 2);
+    victim.Shield = 0;
+    victim.Hull = 1;
+    client.form.PollSession();
+    ASSERT_FALSE(client.form.Projectiles->Items.empty());
+    EXPECT_EQ(client.form.Projectiles->Items.back().Owner, "Host");
+    const int scoreBefore = host.form.Players[0]->Score;
+    room.Run(200);
+    // The client's own machine decided the hit; the killer's score rises on both screens.
+    EXPECT_GE(victim.Deaths, 1);
+    EXPECT_EQ(host.form.Players[0]->Score, scoreBefore + 1);
+    EXPECT_EQ(client.Entry("Host")->Ship->Score, scoreBefore + 1);
+    EXPECT_TRUE(host.Shows("P1 was killed by Host"));
+    EXPECT_TRUE(client.Shows("P1 was killed by Host"));
+
+    // A power-up the server creates appears on the client with the same id.
+    const int index = host.form.Powerups->Add(Vec3(0, 300, 300), Vec3(0, 0, 0), -1, 0);
+    ASSERT_GE(index, 0);
+    const int id = host.form.Powerups->Items[size_t(index)].Id;
+    EXPECT_NE(id, -1);
+    room.Run(10);
+    ASSERT_EQ(client.form.Powerups->Count(), 1);
+    EXPECT_EQ(client.form.Powerups->Items[0].Id, id);
+    EXPECT_EQ(host.form.Powerups->Count(), 1);
+    // A newcomer gets the server's power-ups when it starts.
+    NetGame& late = room.Add("Late");
+    EXPECT_EQ(host.form.Powerups->Count(), 1);
+    late.form.NetJoinSession("DM - Arena - 4");
+    EXPECT_EQ(host.form.Powerups->Count(), 1);
+    room.Run(300);
+    ASSERT_TRUE(late.form.GameRunning);
+    ASSERT_EQ(late.form.Powerups->Count(), 1);
+    EXPECT_EQ(late.form.Powerups->Items[0].Id, id);
+    // Taken on one machine, it goes on the others.
+    const Vec3 at = client.form.Powerups->Items[0].Position;
+    EXPECT_GE(client.form.Powerups->TryPickUp(0, Vec3(0, at.y + 5, at.z)), 0);
+    room.Run(100);
+    EXPECT_EQ(host.form.Powerups->Count(), 0);
+    EXPECT_EQ(late.form.Powerups->Count(), 0);
 }
 
 }  // namespace

@@ -60,6 +60,32 @@ TEST(Bot, RangesDecideTurnAndThrust) {
     }
 }
 
+TEST(Bot, FiresOnlyWhenAttackingLinedUpAndInRange) {
+    struct Case {
+        int d;
+        float r;
+        uint8_t state;
+        float aimOff;
+        bool fires;
+    } cases[] = {
+        {0, 100, baAttackEnemy, 0, true},      {0, 249.9f, baAttackEnemy, 0, true},
+        {0, 250, baAttackEnemy, 0, false},     {1, 324.9f, baAttackEnemy, 0, true},
+        {1, 325, baAttackEnemy, 0, false},     {0, 100, baAttackEnemy, 0.9f, false},
+        {0, 100, baAimAtEnemy, 0, false},      {0, 100, baBreakDown, 0, false},
+        {0, 100, baSeekEnemy, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "d " << c.d << " r " << c.r << " state " << int(c.state));
+        Duel g(c.d);
+        g.Attack(0, c.r, 0.1f, 0, c.aimOff);
+        g.bot().Bot.State = c.state;
+        g.bot().WeaponCooldown = 0;
+        g.bot().BotThink(1);
+        EXPECT_EQ(g.bot().WeaponCooldown > 0, c.fires);
+        EXPECT_EQ(!g.game->form.Projectiles->Items.empty(), c.fires);
+    }
+}
+
 TEST(Bot, ThrustPullsTowardsTheTarget) {
     Duel g(0);
     g.Attack(300, 400, 0, 0, TMainForm::HeadingBetween(300, 400, 0, 0));

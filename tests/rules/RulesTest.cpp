@@ -2,11 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/World.h"
 #include "game/menu/Menu.h"
 #include "game/objects/Enemeys.h"
 #include "game/objects/PlayerShip.h"
+#include "game/objects/Powerups.h"
+#include "game/shell/App.h"
 #include "tests/shell/ShellFixture.h"
 
 namespace dl2::shelltest {
@@ -161,6 +166,33 @@ TEST(Rules, RandomDropsComeFasterOnSlowFrames) {
     EXPECT_LT(drops, 25);
 }
 
+TEST(Rules, DropsInDeathmatchAndDemoOnly) {
+    struct Case {
+        uint8_t mode;
+        bool drops;
+    } cases[] = {{0, false}, {1, false}, {2, true}, {3, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        Game g(c.mode, 0);
+        // A frame of two seconds always drops: one power-up of any kind and a weapon, in the
+        // corner, standing still. Life is refused outside arcade, so the first may be missing.
+        g.form().LastLag = 1999;
+        g.form().UpdateSession();
+        const auto& items = g.form().Powerups->Items;
+        if (!c.drops) {
+            EXPECT_TRUE(items.empty());
+            continue;
+        }
+        ASSERT_GE(items.size(), 1u);
+        ASSERT_LE(items.size(), 2u);
+        EXPECT_LE(items.back().Kind, 5);
+        for (const auto& p : items) {
+            EXPECT_FLOAT_EQ(p.Position.y, 580);
+            EXPECT_FLOAT_EQ(p.Position.z, 580);
+        }
+    }
+}
+
 TEST(GameOver, ArcadeGoesOnWhilePlayerTwoHasLives) {
     Game g(0, 0, 1);
     auto& p1 = *g.form().Players[0];
@@ -258,6 +290,36 @@ TEST(GameOver, SurvivalEndsAtTheFirstDeathOfTheLastShip) {
     EXPECT_TRUE(g.menu().MenuActive);
     EXPECT_EQ(g.menu().Screen, 92);
     EXPECT_EQ(g.form().Players[0]->Score, 5000);
+}
+
+TEST(Harness, ArcadeTimelineThroughScriptDumps) {
+    TempFolder dir;
+    WriteBasicData(dir);
+    dir.Write("script.txt", "0 dump\n3990 dump\n4010 dump\n");
+    std::ostringstream out, err;
+    ASSERT_EQ(RunDriftlance({"driftlance2", "--headless", "--tick", "10", "--seed", "3", "--data", dir.Path(),
+                             "--start", "0:0:\\Data\\Ships\\Ship1.txt", "--script",
+                             dir.Path() + "/script.txt"},
+                            out, err),
+              0)
+        << err.str();
+    std::vector<nlohmann::json> dumps;
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] == '{') dumps.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(dumps.size(), 3u);
+    for (int i : {0, 1}) {
+        EXPECT_EQ(dumps[i]["waveNumber"], 1);
+        EXPECT_EQ(dumps[i]["getReady"], true);
+        EXPECT_EQ(dumps[i]["enemies"], 0);
+        EXPECT_EQ(dumps[i]["menuActive"], false);
+    }
+    EXPECT_EQ(dumps[2]["getReady"], false);
+    EXPECT_EQ(dumps[2]["wavePhase"], 1);
+    ASSERT_EQ(dumps[2]["enemyList"].size(), 1u);
+    EXPECT_EQ(dumps[2]["enemyList"][0]["kind"], 1);
+    EXPECT_EQ(dumps[2]["players"][0]["botState"], 0);
+    EXPECT_EQ(dumps[2]["players"][0]["botTarget"], "");
 }
 
 }  // namespace

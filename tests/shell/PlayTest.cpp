@@ -276,22 +276,30 @@ TEST(MenuFlow, StartPauseAndLeaveAGameWithTheKeyboard) {
     auto& form = game.form;
     EXPECT_EQ(form.Menu->Screen, 0);
     form.FormKeyDown(13, 0);  // START GAME
+    EXPECT_EQ(form.Menu->Screen, 15);
+    form.FormKeyDown(13, 0);  // SELECT SHIP
+    EXPECT_EQ(form.Menu->Screen, 14);
+    form.FormKeyDown(13, 0);  // START
     EXPECT_TRUE(form.GameRunning);
     EXPECT_FALSE(form.Menu->MenuActive);
-    EXPECT_EQ(form.Players[0]->Data.ShipFile, "\\Data\\Ships\\Ship1.txt");
+    EXPECT_EQ(form.Players[0]->Data.ShipFile, form.Menu->Ships[0]);
     form.FormKeyDown(27, 0);  // pause
     EXPECT_EQ(form.Menu->Screen, 90);
-    form.FormKeyDown(27, 0);  // back into the game
+    form.FormKeyDown(27, 0);  // only sounds on the pause screen
+    EXPECT_TRUE(form.Menu->MenuActive);
+    form.FormKeyDown(13, 0);  // RESUME
     EXPECT_FALSE(form.Menu->MenuActive);
     form.FormKeyDown(27, 0);
     form.FormKeyDown(40, 0);  // EXIT GAME
     form.FormKeyDown(32, 0);
+    EXPECT_EQ(form.Menu->Screen, 91);
+    form.FormKeyDown(13, 0);  // MAIN MENU
     EXPECT_FALSE(form.GameRunning);
     EXPECT_EQ(form.Menu->Screen, 0);
-    EXPECT_TRUE(form.Engine->World->Objects.empty() ||
-                form.FindObject(form.Players[0]->ObjectName) < 0);
-    form.FormKeyDown(40, 0);  // QUIT
-    form.FormKeyDown(13, 0);
+    EXPECT_LT(form.FindObject(form.Players[0]->ObjectName), 0);
+    form.FormKeyDown(27, 0);  // the quit question
+    EXPECT_EQ(form.Menu->Screen, 8);
+    form.FormKeyDown(13, 0);  // YES
     EXPECT_TRUE(form.CloseRequested);
 }
 

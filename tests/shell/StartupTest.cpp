@@ -8,6 +8,7 @@
 
 #include "engine/World.h"
 #include "game/menu/Menu.h"
+#include "game/objects/PlayerShip.h"
 #include "game/shell/App.h"
 #include "platform/IniFile.h"
 #include "tests/shell/ShellFixture.h"
@@ -25,6 +26,8 @@ TEST(Startup, LogLinesInOrder) {
         "Unable to play misuc: \\Music\\Soundtrack.mp3",
         "Starting Driftlance 2 1.0",
         "UNABLE TO FIND BACKGROUND : ",
+        // the main menu's drifting rocks
+        "Unable to find MESH: \\Objects\\Rock_Small.mesh",
     };
     EXPECT_EQ(game.log.Lines(), expected);
     EXPECT_FALSE(game.form.DevMode);
@@ -130,7 +133,10 @@ TEST(FrameLoop, SeveralGamesInOneProcessAreIndependent) {
     a.form.StartGame(0, 1, "\\Data\\Ships\\Ship1.txt", "", 0);
     EXPECT_TRUE(a.form.GameRunning);
     EXPECT_FALSE(b.form.GameRunning);
-    EXPECT_TRUE(b.form.Engine->World->Objects.empty());
+    // b shows its menu only: no ship of a's game reached its world.
+    EXPECT_GE(a.form.FindObject(a.form.Players[0]->ObjectName), 0);
+    EXPECT_LT(b.form.FindObject(a.form.Players[0]->ObjectName), 0);
+    EXPECT_TRUE(b.form.Players[0]->ObjectName.empty());
 }
 
 int RunGame(std::vector<std::string> args, std::string* out = nullptr, std::string* err = nullptr) {
@@ -184,6 +190,7 @@ TEST(CommandLine, DumpStateHasExactlyTheAgreedKeys) {
                           "menuScreen"})
         expected.push_back(k);
     for (const char* k : {"sounds", "music"}) expected.push_back(k);
+    expected.push_back("menu");
     std::sort(keys.begin(), keys.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(keys, expected);

@@ -164,3 +164,69 @@ TEST(Mixer, OneOutputPerProcess) {
 
 }  // namespace
 }  // namespace dl2
+
+namespace dl2 {
+namespace {
+
+// Damaged files through the real mixer: each one either plays what it has or is refused with the
+// loading box and the output shut; nothing hangs or crashes, and the game calls on safely.
+TEST(Mixer, DamagedFilesAreRefusedOrPlayedButNeverCrash) {
+    std::string song;
+    ASSERT_TRUE(ReadWholeFile(std::string(DL2_BIN_DIR) + "/Music/Soundtrack.mp3", song));
+    std::string noise(5000, '\0');
+    uint32_t x = 99;
+    for (char& c : noise) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool music;
+        const char* box;  // null: the file plays
+    };
+    const Case cases[] = {
+        {"truncated wav", soundtest::ToneWav(44100).substr(0, 44 + 2000), false, nullptr},
+        {"empty data chunk", soundtest::ToneWav(0), false, nullptr},  // loads, and is silence
+        {"wav of noise", "RIFF\x10\x00\x00\x00WAVE" + noise, false, "Error while loading sound: Unknown file format"},
+        {"text as wav", "just some text\n", false, "Error while loading sound: Unknown file format"},
+        {"empty wav", "", false, "Error while loading sound: Unknown file format"},
+        {"truncated mp3", song.substr(0, song.size() / 3), true, nullptr},
+        {"text as mp3", "ID3 but not really\nlines of text\n", true, "Error while loading song: Unknown file format"},
+        {"empty mp3", "", true, "Error while loading song: Unknown file format"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MixerRig r;
+        r.sounds.InitSound();
+        ASSERT_TRUE(r.sounds.Initialized) << r.audio.Detail();
+        const std::string name = c.music ? "\\Music\\Damaged.mp3" : "\\Sounds\\Damaged.wav";
+        r.dir.Write(c.music ? "Music/Damaged.mp3" : "Sounds/Damaged.wav", c.bytes);
+        r.sounds.SetSoundVolume(100);
+        r.sounds.SetMusicVolume(100);
+        for (int i = 0; i < 2; ++i) {
+            if (c.music)
+                r.sounds.PlaySong(r.Name(name));
+            else
+                r.sounds.PlayByName(r.Name(name));
+        }
+        MixerRig::Wait(100);
+        if (c.box) {
+            EXPECT_EQ(r.platform.Messages(), (std::vector<std::string>{std::string("Driftlance 2: ") + c.box}));
+            EXPECT_FALSE(r.sounds.Initialized);
+            EXPECT_FALSE(r.audio.IsOpen());
+        } else {
+            EXPECT_TRUE(r.platform.Messages().empty());
+            EXPECT_TRUE(r.sounds.Initialized);
+            const int peak = r.Peak();
+            if (c.bytes.size() > 100) {
+                EXPECT_GT(peak, 1000);
+            }
+        }
+        r.sounds.StopAll();
+        r.sounds.CloseMusic();
+    }
+}
+
+}  // namespace
+}  // namespace dl2

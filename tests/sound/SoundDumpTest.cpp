@@ -41,6 +41,26 @@ TEST(SoundDump, MusicOfTheMenuThenOfTheLevel) {
 namespace dl2 {
 namespace {
 
+TEST(SoundDump, ALaserShotIsListedOnceAndOnlyUntilTheNextDump) {
+    TempFolder dir;
+    shelltest::WriteBasicData(dir);
+    dir.Write("fire.txt", "100 key down 90\n120 key up 90\n300 dump\n");
+    std::ostringstream out, err;
+    ASSERT_EQ(RunDriftlance({"driftlance2", "--headless", "--tick", "10", "--frames", "40", "--seed", "4",
+                             "--data", dir.Path(), "--start", "0:1:\\Data\\Ships\\Ship1.txt",
+                             "--script", dir.Path() + "/fire.txt", "--dump-state"},
+                            out, err),
+              0)
+        << err.str();
+    std::istringstream lines(out.str());
+    std::vector<nlohmann::json> dumps;
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] == '{') dumps.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(dumps.size(), 2u);
+    EXPECT_EQ(dumps[0]["sounds"], nlohmann::json::array({"\\Sounds\\Weapons\\Shoot.wav"}));
+    EXPECT_EQ(dumps[1]["sounds"], nlohmann::json::array());
+}
+
 TEST(SoundVolumes, OptionsReachTheMusicWithTheMasterOfTheCallBefore) {
     TempFolder dir;
     shelltest::WriteBasicData(dir);

@@ -198,6 +198,10 @@ void makeMeshes(Output& out, Catalogue& cat, const std::vector<ShipInfo>& ships)
 void makeMaps(Output& out, Catalogue& cat, const std::vector<LevelInfo>& levels);
 void makeSounds(Output& out);
 void makeMusic(Output& out, const std::vector<LevelInfo>& levels);
+// The game's logo picture, for the intro movie.
+Image introLogo();
+// The intro movie, encoded by the ffmpeg program.
+void makeMovie(Output& out);
 void makeDataFiles(Output& out, const std::vector<LevelInfo>& levels, const std::vector<ShipInfo>& ships);
 // The settings and high-score files as shipped, overwriting what is there (for installing).
 void writeDefaults(Output& out);

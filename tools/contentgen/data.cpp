@@ -121,7 +121,7 @@ std::string settingsFile() {
          "ShowDevice=0\n"
          "ShowFPS=0\n"
          "HighScoreFile=\\Highscore\n"
-         "IntroMovie=\\\n"
+         "IntroMovie=\\Movies\\Intro.avi\n"
          "\n[Options]\n"
          "Master=5\n"
          "Sound=5\n"

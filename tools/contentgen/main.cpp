@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
     cg::makeMaps(out, cat, levels);
     cg::makeSounds(out);
     cg::makeMusic(out, levels);
+    cg::makeMovie(out);
     cg::makeIcons(out);
     if (!sheetDir.empty()) cg::writeContactSheets(cat, sheetDir);
     if (!defaultsDir.empty()) {

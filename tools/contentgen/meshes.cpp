@@ -408,9 +408,16 @@ static void addFins(Mesh& m, float y0, float y1, float rIn, float rOut, float ta
   }
 }
 
+// Grows a missile and moves it back along +y (its tail), so that the body trails the point the
+// game tracks and its tail meets the smoke trail the game draws about 60 units behind that point.
+static void trailBehind(Mesh& m, float scale, float shift) {
+  for (V3& v : m.v) v = V3{v.x * scale, v.y * scale + shift, v.z * scale};
+}
+
 static Mesh rocket() {
   Mesh m = lathe({{0, -62}, {7, -48}, {12, -30}, {13, 30}, {11, 44}, {7, 50}, {0, 50}}, 10, 0.f, 0.8f);
   addFins(m, 18, 34, 11, 30, 50, 0.8f, 1.f);
+  trailBehind(m, 1.8f, 160.f);
   m.name = "Rocket";
   return m;
 }
@@ -419,6 +426,7 @@ static Mesh nuke() {
   Mesh m = lathe({{0, -105}, {14, -98}, {30, -80}, {42, -52}, {46, -20}, {44, 40}, {34, 70}, {20, 82}, {0, 84}}, 16,
                  0.f, 0.8f);
   addFins(m, 40, 70, 30, 62, 96, 0.8f, 1.f);
+  trailBehind(m, 1.2f, 135.f);
   m.name = "Nuke";
   return m;
 }

@@ -655,4 +655,6 @@ void makeTextures(Output& out, Catalogue& cat, const std::vector<LevelInfo>& lev
   for (const ShipInfo& sh : ships) put(sh.skin, shipSkin(sh.name, uint32_t(hashName(sh.name))));
 }
 
+Image introLogo() { return logo(); }
+
 }  // namespace cg

@@ -185,6 +185,8 @@ std::string DesktopEntryText(const std::string& gamePath, const std::string& ico
     t += "Exec=" + QuoteExecArgument(gamePath) + "\n";
     t += "Icon=" + EscapeString(icon) + "\n";
     t += "Terminal=false\n";
+    // The game's window class, so that docks put its window under this entry.
+    t += "StartupWMClass=driftlance2\n";
     t += "Categories=Game;ActionGame;\n";
     t += "Keywords=space;shooter;arcade;deathmatch;\n";
     return t;
