@@ -1,5 +1,7 @@
 // Ship files through the real loader of a headless game, then a few frames of flight.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -40,6 +42,11 @@ struct Game {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Game game;
+    if (!game.form->Players[0]) {
+        // The game itself did not start: say so instead of fuzzing nothing.
+        for (const auto& line : game.log.Lines()) std::fprintf(stderr, "%s\n", line.c_str());
+        std::abort();
+    }
     dl2::fuzz::WriteFile(game.folder, "Data/Ships/Fuzz.txt", data, size);
     dl2::TPlayerShip& ship = *game.form->Players[0];
     ship.LoadFromFile("\\Data\\Ships\\Fuzz.txt");
