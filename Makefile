@@ -31,5 +31,10 @@ bench-frames: build
 deb: build
 	cd $(BUILD) && cpack -G DEB
 
+# Each libFuzzer target (clang, with sanitizers) for SECONDS seconds, into build-fuzz/.
+SECONDS ?= 60
+fuzz:
+	bash fuzz/run.sh $(SECONDS)
+
 clean:
 	rm -rf $(BUILD)

@@ -10,6 +10,7 @@ PKGS=(
   lame sox fonts-liberation fonts-ferrite-core
   zlib1g-dev
   libpng-dev
+  clang libclang-rt-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
   desktop-file-utils dpkg-dev file
   libx11-dev
