@@ -6,6 +6,7 @@
 #include "game/effects/GFX.h"
 #include "engine/V3DMath.h"
 #include "game/network/NetMessage.h"
+#include "game/objects/UnusedId.h"
 #include "game/shell/Main.h"
 
 namespace dl2 {
@@ -16,18 +17,7 @@ constexpr float kPickUpRadius = 40;
 constexpr float kLifetime = 30000;
 }  // namespace
 
-int TPowerups::NewId() {
-    for (;;) {
-        const int id = form_.Rng.Next(999999);
-        bool used = false;
-        for (const auto& p : Items)
-            if (p.Id == id) {
-                used = true;
-                break;
-            }
-        if (!used) return id;
-    }
-}
+int TPowerups::NewId() { return UnusedId(form_.Rng, Items); }
 
 bool TPowerups::Allowed(int kind) const {
     const TRules& r = form_.Rules;

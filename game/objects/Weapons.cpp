@@ -11,6 +11,7 @@
 #include "game/objects/PlayerShip.h"
 #include "engine/V3DMath.h"
 #include "game/network/NetMessage.h"
+#include "game/objects/UnusedId.h"
 #include "game/shell/Main.h"
 #include "game/sound/Sounds.h"
 
@@ -28,18 +29,7 @@ Vec3 Dir(float heading) { return Vec3(0, -std::cos(heading), -std::sin(heading))
 Vec3 Times(const Vec3& v, float s) { return Vec3(v.x * s, v.y * s, v.z * s); }
 }  // namespace
 
-int TProjectiles::NewId() {
-    for (;;) {
-        const int id = form_.Rng.Next(999999);
-        bool used = false;
-        for (const auto& p : Items)
-            if (p.Id == id) {
-                used = true;
-                break;
-            }
-        if (!used) return id;
-    }
-}
+int TProjectiles::NewId() { return UnusedId(form_.Rng, Items); }
 
 void TProjectiles::PlaySound(const char* file) {
     if (form_.Sounds) form_.Sounds->PlayByName(form_.DataDir + file);
