@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/gl/GLShader.h"
@@ -57,24 +58,31 @@ void main() {
 }
 )";
 
-const char* kFragmentShader = R"(#version 330 core
+// Two programs rather than a branch on a uniform: a software rasteriser runs both sides of such a
+// branch for every pixel, texture fetch included.
+const char* kFragmentShaderTextured = R"(#version 330 core
 in vec4 vColor;
 in vec2 vUV;
-uniform bool uTextured;
 uniform sampler2D uTexture;
 out vec4 fragColor;
 void main() {
-    if (uTextured) {
-        vec4 t = texture(uTexture, vUV);
-        fragColor = vec4(vColor.rgb * t.rgb, t.a);
-    } else {
-        fragColor = vColor;
-    }
+    vec4 t = texture(uTexture, vUV);
+    fragColor = vec4(vColor.rgb * t.rgb, t.a);
+}
+)";
+
+const char* kFragmentShaderPlain = R"(#version 330 core
+in vec4 vColor;
+in vec2 vUV;
+out vec4 fragColor;
+void main() {
+    fragColor = vColor;
 }
 )";
 
 constexpr uint32_t kZEnable = 7;
 constexpr uint32_t kMipFilter = 18;
+constexpr uint32_t kMipPoint = 2, kMipLinear = 3;
 constexpr uint32_t kMaxAnisotropy = 21;
 constexpr uint32_t kLightsBinding = 0;
 constexpr size_t kInitialVertices = 1 << 18;
@@ -99,12 +107,21 @@ GLenum BlendFactor(uint32_t d3d, bool source) {
     }
 }
 
-// Direct3D's mip filter: none (the default), point or linear. Without one the nearest mip level
-// is taken all the same: the same picture without the shimmer of sampling the full-size level.
+// Direct3D's mip filter: none (the default), point or linear. With none the device still picks a
+// smaller mip level where a triangle is drawn smaller than its texture (see BuildTriangles): the
+// same picture without the shimmer of sampling the full-size level, and without a per-pixel level
+// choice, which a software rasteriser pays dearly for.
 GLint MinFilter(uint32_t min, uint32_t mip) {
     const bool point = min == D3DTFG_POINT;
-    if (mip == 3) return point ? GL_NEAREST_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_LINEAR;
-    return point ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_NEAREST;
+    if (mip == kMipLinear) return point ? GL_NEAREST_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_LINEAR;
+    if (mip == kMipPoint) return point ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_NEAREST;
+    return point ? GL_NEAREST : GL_LINEAR;
+}
+
+int MipLevels(int width, int height) {
+    int levels = 1;
+    for (int size = std::max(width, height); size > 1; size /= 2) ++levels;
+    return levels;
 }
 
 D3DMatrix Multiply(const D3DMatrix& a, const D3DMatrix& b) {
@@ -125,23 +142,25 @@ D3DMatrix Multiply(const D3DMatrix& a, const D3DMatrix& b) {
 
 GLDevice::GLDevice(SDL_Window* window, SDL_GLContext context, int width, int height)
     : window_(window), context_(context), surfaceWidth_(width), surfaceHeight_(height) {
-    program_ = BuildGLProgram(kVertexShader, kFragmentShader, "device");
-    u_.worldViewProj = glGetUniformLocation(program_, "uWorldViewProj");
-    u_.world = glGetUniformLocation(program_, "uWorld");
-    u_.lighting = glGetUniformLocation(program_, "uLighting");
-    u_.lightCount = glGetUniformLocation(program_, "uLightCount");
-    lightsBlock_ = glGetUniformBlockIndex(program_, "Lights");
-    glUniformBlockBinding(program_, lightsBlock_, kLightsBinding);
+    const char* fragments[2] = {kFragmentShaderPlain, kFragmentShaderTextured};
+    for (int i = 0; i < 2; ++i) {
+        Program& p = programs_[i];
+        p.id = BuildGLProgram(kVertexShader, fragments[i], i ? "device (textured)" : "device");
+        p.u.worldViewProj = glGetUniformLocation(p.id, "uWorldViewProj");
+        p.u.world = glGetUniformLocation(p.id, "uWorld");
+        p.u.lighting = glGetUniformLocation(p.id, "uLighting");
+        p.u.lightCount = glGetUniformLocation(p.id, "uLightCount");
+        p.u.diffuseAlpha = glGetUniformLocation(p.id, "uDiffuseAlpha");
+        p.u.texture = glGetUniformLocation(p.id, "uTexture");
+        glUniformBlockBinding(p.id, glGetUniformBlockIndex(p.id, "Lights"), kLightsBinding);
+        glUseProgram(p.id);
+        if (p.u.texture >= 0) glUniform1i(p.u.texture, 0);
+    }
     glGenBuffers(1, &lightsUbo_);
     glBindBuffer(GL_UNIFORM_BUFFER, lightsUbo_);
     glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(sizeof(float) * 4 * 3 * kLightSlots), nullptr,
                  GL_DYNAMIC_DRAW);
     glBindBuffer(GL_UNIFORM_BUFFER, 0);
-    u_.diffuseAlpha = glGetUniformLocation(program_, "uDiffuseAlpha");
-    u_.textured = glGetUniformLocation(program_, "uTextured");
-    u_.texture = glGetUniformLocation(program_, "uTexture");
-    glUseProgram(program_);
-    glUniform1i(u_.texture, 0);
 
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
@@ -188,7 +207,7 @@ GLDevice::GLDevice(SDL_Window* window, SDL_GLContext context, int width, int hei
 
 GLDevice::~GLDevice() {
     MakeCurrent();
-    for (TextureHandle t : textures_) {
+    for (const auto& [t, info] : textures_) {
         GLuint name = t;
         glDeleteTextures(1, &name);
     }
@@ -197,7 +216,7 @@ GLDevice::~GLDevice() {
     glDeleteBuffers(1, &ibo_);
     glDeleteBuffers(1, &lightsUbo_);
     glDeleteVertexArrays(1, &vao_);
-    glDeleteProgram(program_);
+    for (Program& p : programs_) glDeleteProgram(p.id);
 }
 
 void GLDevice::MakeCurrent() {
@@ -387,7 +406,7 @@ void GLDevice::DrawPrimitive(uint32_t primitiveType, uint32_t fvf, const void* v
 }
 
 void GLDevice::ApplyGLState() {
-    glUseProgram(program_);
+    currentProgram_ = 0;  // the canvas may have used its own
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
@@ -434,10 +453,9 @@ void GLDevice::ApplyGLState() {
         glDisable(GL_BLEND);
     }
 
-    bool textured = texture_ != 0 && stageStates_[D3DTSS_COLOROP] != D3DTOP_DISABLE;
-    glUniform1i(u_.textured, textured ? 1 : 0);
+    textured_ = texture_ != 0 && stageStates_[D3DTSS_COLOROP] != D3DTOP_DISABLE;
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, textured ? texture_ : 0);
+    glBindTexture(GL_TEXTURE_2D, textured_ ? texture_ : 0);
     glBindSampler(0, sampler_);
     glDirty_ = false;
 }
@@ -457,17 +475,8 @@ void GLDevice::ApplySampler() {
     samplerDirty_ = false;
 }
 
-void GLDevice::UploadTransforms() {
-    D3DMatrix wvp = Multiply(Multiply(world_, view_), projection_);
-    glUniformMatrix4fv(u_.worldViewProj, 1, GL_FALSE, wvp.data());
-    glUniformMatrix4fv(u_.world, 1, GL_FALSE, world_.data());
-    transformDirty_ = false;
-}
-
 void GLDevice::UploadLighting() {
-    bool lighting = GetRenderState(D3DRS_LIGHTING) != 0;
-    glUniform1i(u_.lighting, lighting ? 1 : 0);
-    glUniform1f(u_.diffuseAlpha, material_.diffuse.a);
+    lightingOn_ = GetRenderState(D3DRS_LIGHTING) != 0;
     // One block of three arrays (std140: every element a vec4), filled from the front.
     std::array<float, 4 * 3 * kLightSlots> block{};
     float* pos = block.data();
@@ -492,13 +501,125 @@ void GLDevice::UploadLighting() {
         atten[n * 4 + 3] = l.range;
         ++n;
     }
-    glUniform1i(u_.lightCount, n);
+    lightCount_ = n;
     if (n > 0) {
         glBindBuffer(GL_UNIFORM_BUFFER, lightsUbo_);
         glBufferSubData(GL_UNIFORM_BUFFER, 0, GLsizeiptr(sizeof(float) * block.size()), block.data());
         glBindBuffer(GL_UNIFORM_BUFFER, 0);
     }
+    ++lightingSerial_;
     lightingDirty_ = false;
+}
+
+void GLDevice::UseProgram(Program& p) {
+    if (currentProgram_ != p.id) {
+        glUseProgram(p.id);
+        currentProgram_ = p.id;
+    }
+    if (p.transformSerial != transformSerial_) {
+        glUniformMatrix4fv(p.u.worldViewProj, 1, GL_FALSE, worldViewProj_.data());
+        glUniformMatrix4fv(p.u.world, 1, GL_FALSE, world_.data());
+        p.transformSerial = transformSerial_;
+    }
+    if (p.lightingSerial != lightingSerial_) {
+        glUniform1i(p.u.lighting, lightingOn_ ? 1 : 0);
+        glUniform1f(p.u.diffuseAlpha, material_.diffuse.a);
+        glUniform1i(p.u.lightCount, lightCount_);
+        p.lightingSerial = lightingSerial_;
+    }
+}
+
+void GLDevice::SetBaseLevel(TextureInfo& info, int level) {
+    if (info.baseLevel == level) return;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, level);
+    info.baseLevel = level;
+}
+
+// Turns the batch's strips into triangles (indices_) and returns the mip level to sample. Triangles
+// wholly outside one side of the view volume, and those the cull mode drops, never go to GL: on a
+// software rasteriser every vertex costs its lighting whether the triangle shows or not. Only
+// clear cases are dropped; anything close to an edge, or crossing the camera plane, is left to GL.
+int GLDevice::BuildTriangles(size_t base, const TextureInfo* mips) {
+    const float* M = worldViewProj_.data();
+    const size_t n = pending_.size();
+    clip_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const StreamVertex& v = pending_[i];
+        // Direct3D's row vectors: clip = v * M.
+        clip_[i] = {v.x * M[0] + v.y * M[4] + v.z * M[8] + M[12],
+                    v.x * M[1] + v.y * M[5] + v.z * M[9] + M[13],
+                    v.x * M[2] + v.y * M[6] + v.z * M[10] + M[14],
+                    v.x * M[3] + v.y * M[7] + v.z * M[11] + M[15]};
+    }
+    const uint32_t cull = GetRenderState(D3DRS_CULLMODE);
+    const bool solid = GetRenderState(D3DRS_FILLMODE) != D3DFILL_POINT &&
+                       GetRenderState(D3DRS_FILLMODE) != D3DFILL_WIREFRAME;
+    const float halfW = float(viewport_.Width) * 0.5f, halfH = float(viewport_.Height) * 0.5f;
+    const float texels = mips ? float(mips->width) * float(mips->height) : 0.0f;
+    const int topLevel = mips ? mips->levels - 1 : 0;
+
+    indices_.clear();
+    float lodSum = 0.0f, lodWeight = 0.0f;
+    for (size_t s = 0; s < counts_.size(); ++s) {
+        const size_t first = size_t(firsts_[s]);
+        for (int t = 0; t + 2 < counts_[s]; ++t) {
+            size_t a = first + size_t(t), b = a + 1, c = a + 2;
+            if (t & 1) std::swap(a, b);  // a strip's odd triangles keep the winding this way
+            const ClipVertex &A = clip_[a], &B = clip_[b], &C = clip_[c];
+            // Beyond one plane by a clear margin: float rounding in GL's own transform must not
+            // bring a dropped triangle back into view.
+            auto beyond = [](float d, float w) { return d > 1e-5f * std::fabs(w) + 1e-30f; };
+            if ((beyond(A.x - A.w, A.w) && beyond(B.x - B.w, B.w) && beyond(C.x - C.w, C.w)) ||
+                (beyond(-A.x - A.w, A.w) && beyond(-B.x - B.w, B.w) && beyond(-C.x - C.w, C.w)) ||
+                (beyond(A.y - A.w, A.w) && beyond(B.y - B.w, B.w) && beyond(C.y - C.w, C.w)) ||
+                (beyond(-A.y - A.w, A.w) && beyond(-B.y - B.w, B.w) && beyond(-C.y - C.w, C.w)) ||
+                (beyond(A.z - A.w, A.w) && beyond(B.z - B.w, B.w) && beyond(C.z - C.w, C.w)) ||
+                (beyond(-A.z, A.w) && beyond(-B.z, B.w) && beyond(-C.z, C.w))) {
+                ++trianglesDropped_;
+                continue;
+            }
+            if (A.w > 0 && B.w > 0 && C.w > 0) {
+                // Window coordinates in pixels (the viewport's orientation: y up, as GL's).
+                const float ax = A.x / A.w * halfW, ay = A.y / A.w * halfH;
+                const float bx = B.x / B.w * halfW, by = B.y / B.w * halfH;
+                const float cx = C.x / C.w * halfW, cy = C.y / C.w * halfH;
+                const float area2 = (bx - ax) * (cy - ay) - (cx - ax) * (by - ay);
+                // The sign is trusted only when it is far from what rounding could flip.
+                const float span = std::fabs(bx - ax) + std::fabs(by - ay) + std::fabs(cx - bx) +
+                                   std::fabs(cy - by) + std::fabs(ax - cx) + std::fabs(ay - cy);
+                const bool sure = std::fabs(area2) > span * 0.05f;
+                if (sure && ((cull == D3DCULL_CW && area2 < 0) || (cull == D3DCULL_CCW && area2 > 0))) {
+                    ++trianglesDropped_;
+                    continue;
+                }
+                if (area2 == 0.0f && span == 0.0f && solid) {
+                    ++trianglesDropped_;
+                    continue;
+                }
+                if (mips && area2 != 0.0f) {
+                    const StreamVertex &P = pending_[a], &Q = pending_[b], &R = pending_[c];
+                    const float tex2 = std::fabs((Q.u - P.u) * (R.v - P.v) - (R.u - P.u) * (Q.v - P.v)) * texels;
+                    const float pixels = std::fabs(area2);
+                    // log2 of texels per pixel, weighted by the triangle's size on the screen.
+                    if (tex2 > 0.0f) {
+                        lodSum += 0.5f * std::log2(tex2 / pixels) * pixels;
+                        lodWeight += pixels;
+                    }
+                }
+            }
+            const uint32_t o = uint32_t(base);
+            indices_.insert(indices_.end(), {o + uint32_t(a), o + uint32_t(b), o + uint32_t(c)});
+        }
+    }
+    // GL's nearest mip level is round(log2(texels per pixel)); here one level serves the batch
+    // (usually one object), taken from its triangles' average weighted by their size on screen.
+    // Splitting a batch by level costs far more draws than it saves.
+    int level = 0;
+    if (lodWeight > 0.0f) {
+        const float lod = lodSum / lodWeight;
+        if (lod > 0.5f) level = std::clamp(int(std::floor(lod + 0.5f)), 0, topLevel);
+    }
+    return level;
 }
 
 void GLDevice::Flush() {
@@ -506,8 +627,23 @@ void GLDevice::Flush() {
     MakeCurrent();
     if (glDirty_) ApplyGLState();
     if (samplerDirty_) ApplySampler();
-    if (transformDirty_) UploadTransforms();
+    if (transformDirty_) {
+        worldViewProj_ = Multiply(Multiply(world_, view_), projection_);
+        ++transformSerial_;
+        transformDirty_ = false;
+    }
     if (lightingDirty_) UploadLighting();
+    UseProgram(programs_[textured_ ? 1 : 0]);
+
+    TextureInfo* info = nullptr;
+    if (textured_) {
+        auto it = textures_.find(texture_);
+        if (it != textures_.end()) info = &it->second;
+    }
+    const uint32_t mip = stageStates_[kMipFilter];
+    const bool pickLevels = info && info->levels > 1 && mip != kMipPoint && mip != kMipLinear;
+    // Direct3D's own mip filters sample from the full chain.
+    if (info && !pickLevels) SetBaseLevel(*info, 0);
 
     const size_t n = pending_.size();
     if (n > vboCapacity_) {
@@ -529,26 +665,19 @@ void GLDevice::Flush() {
         std::memcpy(target, pending_.data(), n * sizeof(StreamVertex));
         glUnmapBuffer(GL_ARRAY_BUFFER);
         // Each strip becomes its triangles in one indexed draw: a software rasteriser pays per
-        // draw, and thousands of small strips a frame cost more than their pixels. The triangles
-        // and their winding are the strip's own: odd triangles swap their first two corners.
-        indices_.clear();
-        for (size_t s = 0; s < counts_.size(); ++s) {
-            const uint32_t first = uint32_t(firsts_[s] + int(vboUsed_));
-            for (int t = 0; t + 2 < counts_[s]; ++t) {
-                const uint32_t a = first + uint32_t(t);
-                if (t & 1)
-                    indices_.insert(indices_.end(), {a + 1, a, a + 2});
-                else
-                    indices_.insert(indices_.end(), {a, a + 1, a + 2});
-            }
-        }
+        // draw, and thousands of small strips a frame cost more than their pixels.
+        const int level = BuildTriangles(vboUsed_, pickLevels ? info : nullptr);
         const size_t bytes = indices_.size() * sizeof(uint32_t);
-        if (bytes > iboCapacity_) iboCapacity_ = std::max(bytes, iboCapacity_ * 2);
-        // A fresh store each flush: the driver keeps the old one until its draw is done.
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(iboCapacity_), nullptr, GL_STREAM_DRAW);
-        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(bytes), indices_.data());
-        glDrawElements(GL_TRIANGLES, GLsizei(indices_.size()), GL_UNSIGNED_INT, nullptr);
-        ++glDrawCalls_;
+        if (bytes > 0) {
+            if (bytes > iboCapacity_) iboCapacity_ = std::max(bytes, iboCapacity_ * 2);
+            // A fresh store each flush: the driver keeps the old one until its draw is done.
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(iboCapacity_), nullptr, GL_STREAM_DRAW);
+            glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(bytes), indices_.data());
+            if (pickLevels) SetBaseLevel(*info, level);
+            glDrawElements(GL_TRIANGLES, GLsizei(indices_.size()), GL_UNSIGNED_INT, nullptr);
+            ++glDrawCalls_;
+            trianglesSent_ += indices_.size() / 3;
+        }
         stripsDrawn_ += counts_.size();
         vboUsed_ += n;
     }
@@ -572,7 +701,7 @@ TextureHandle GLDevice::CreateTexture(int width, int height, const uint8_t* rgba
     // Rows top first: texture row 0 is tv 0, the top of the picture, as in Direct3D.
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     glGenerateMipmap(GL_TEXTURE_2D);
-    textures_.insert(name);
+    textures_[name] = TextureInfo{width, height, MipLevels(width, height), 0};
     glDirty_ = true;  // the binding changed under a pending batch
     return name;
 }

@@ -1,12 +1,12 @@
 #pragma once
 // The render device over OpenGL 3.3 core: Direct3D 7 semantics as the engine uses them, drawn by
-// one small shader program that stands in for the fixed-function pipeline.
+// two small shader programs (with and without a texture) that stand in for the fixed-function
+// pipeline.
 #include <SDL2/SDL.h>
 
 #include <array>
 #include <cstdint>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/RenderDevice.h"
@@ -50,9 +50,12 @@ public:
     void SetSurfaceSize(int width, int height);
     void MakeCurrent();
 
-    // Counters for tests and benchmarks: GL draw calls and strips since creation.
+    // Counters for tests and benchmarks: GL draw calls and strips since creation, and the
+    // triangles that went to GL (the rest were off screen or facing away).
     uint64_t GLDrawCalls() const { return glDrawCalls_; }
     uint64_t StripsDrawn() const { return stripsDrawn_; }
+    uint64_t TrianglesSent() const { return trianglesSent_; }
+    uint64_t TrianglesDropped() const { return trianglesDropped_; }
 
 private:
     struct StreamVertex {
@@ -66,28 +69,45 @@ private:
         bool enabled = false;
     };
 
+    struct Uniforms {
+        int worldViewProj, world, lighting, lightCount, diffuseAlpha, texture;
+    };
+    struct Program {
+        uint32_t id = 0;
+        Uniforms u{};
+        uint64_t transformSerial = ~uint64_t(0), lightingSerial = ~uint64_t(0);
+    };
+    struct TextureInfo {
+        int width = 0, height = 0, levels = 1;
+        int baseLevel = 0;  // as last set on the GL texture
+    };
+    struct ClipVertex {
+        float x, y, z, w;
+    };
+
     void ApplyGLState();
     void ApplySampler();
-    void UploadTransforms();
     void UploadLighting();
     void UpdateAmbientTerm();
+    void UseProgram(Program& program);
+    int BuildTriangles(size_t base, const TextureInfo* mips);
+    void SetBaseLevel(TextureInfo& info, int level);
     bool SameTransform(const D3DMatrix& a, const D3DMatrix& b) const;
 
     SDL_Window* window_;
     SDL_GLContext context_;
     int surfaceWidth_, surfaceHeight_;
 
-    uint32_t program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0, sampler_ = 0;
+    Program programs_[2];  // untextured, textured
+    uint32_t currentProgram_ = 0;
+    uint32_t vao_ = 0, vbo_ = 0, ibo_ = 0, sampler_ = 0;
     size_t iboCapacity_ = 0;  // in bytes
     uint32_t lightsUbo_ = 0, lightsBlock_ = 0;
     std::vector<uint32_t> indices_;
+    std::vector<ClipVertex> clip_;
     size_t vboCapacity_ = 0;  // in vertices
     size_t vboUsed_ = 0;
     float maxAnisotropy_ = 0;  // 0: the extension is missing
-
-    struct Uniforms {
-        int worldViewProj, world, lighting, lightCount, diffuseAlpha, textured, texture;
-    } u_{};
 
     std::vector<StreamVertex> pending_;
     std::vector<int> firsts_;
@@ -96,16 +116,21 @@ private:
     std::unordered_map<uint32_t, uint32_t> renderStates_;
     std::unordered_map<uint32_t, uint32_t> stageStates_;  // key: stage << 16 | type
     D3DMatrix world_ = D3DMatrix::Identity(), view_ = D3DMatrix::Identity(),
-              projection_ = D3DMatrix::Identity();
+              projection_ = D3DMatrix::Identity(), worldViewProj_ = D3DMatrix::Identity();
+    uint64_t transformSerial_ = 0, lightingSerial_ = 0;
+    // Lighting uniforms as the programs get them.
+    bool lightingOn_ = true;
+    int lightCount_ = 0;
     D3DViewport viewport_;
     D3DMaterial material_;
     std::array<LightSlot, kLightSlots> lights_{};
     TextureHandle texture_ = 0;
-    std::unordered_set<TextureHandle> textures_;
+    bool textured_ = false;  // the batch samples texture_
+    std::unordered_map<TextureHandle, TextureInfo> textures_;
     float ambientTerm_[3] = {0, 0, 0};
 
     bool glDirty_ = true, samplerDirty_ = true, transformDirty_ = true, lightingDirty_ = true;
-    uint64_t glDrawCalls_ = 0, stripsDrawn_ = 0;
+    uint64_t glDrawCalls_ = 0, stripsDrawn_ = 0, trianglesSent_ = 0, trianglesDropped_ = 0;
 };
 
 }  // namespace dl2

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <time.h>
+
 #include "platform/gl/GLCanvas.h"
 #include "platform/gl/GLDevice.h"
 #include "platform/gl/PngFile.h"
@@ -32,6 +34,25 @@ GLSurface::GLSurface(SDL_Window* window) : window_(window), context_(SDL_GL_GetC
         stats_.timeQuery = q[0];
         stats_.samplesQuery = q[1];
     }
+    if (const char* warm = std::getenv("DL2_FRAME_CPU")) {
+        cpu_.on = true;
+        cpu_.warm = std::max(0L, std::strtol(warm, nullptr, 10));
+    }
+}
+
+namespace {
+double Seconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+}  // namespace
+
+void GLSurface::CpuFrameBoundary() {
+    if (cpu_.flips++ == cpu_.warm) {
+        cpu_.cpu0 = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+        cpu_.wall0 = Seconds(CLOCK_MONOTONIC);
+    }
 }
 
 void GLSurface::StatsFrameBoundary() {
@@ -48,6 +69,8 @@ void GLSurface::StatsFrameBoundary() {
     } else {
         stats_.drawCalls0 = device_->GLDrawCalls();
         stats_.strips0 = device_->StripsDrawn();
+        stats_.sent0 = device_->TrianglesSent();
+        stats_.dropped0 = device_->TrianglesDropped();
     }
     glBeginQuery(GL_TIME_ELAPSED, stats_.timeQuery);
     glBeginQuery(GL_SAMPLES_PASSED, stats_.samplesQuery);
@@ -67,11 +90,22 @@ GLSurface::~GLSurface() {
         const double pixels = double(std::max(1, width_ * height_));
         std::fprintf(stderr,
                      "gl stats: %llu frames, %.2f ms GPU/frame, %.2f fragments/pixel, "
-                     "%.1f draw calls/frame, %.1f strips/frame\n",
+                     "%.1f draw calls/frame, %.1f strips/frame, %.1f triangles/frame drawn, "
+                     "%.1f dropped\n",
                      static_cast<unsigned long long>(stats_.frames), double(stats_.gpuNs) / n / 1e6,
                      double(stats_.samples) / n / pixels,
                      double(device_->GLDrawCalls() - stats_.drawCalls0) / n,
-                     double(device_->StripsDrawn() - stats_.strips0) / n);
+                     double(device_->StripsDrawn() - stats_.strips0) / n,
+                     double(device_->TrianglesSent() - stats_.sent0) / n,
+                     double(device_->TrianglesDropped() - stats_.dropped0) / n);
+    }
+    if (cpu_.on && cpu_.flips > cpu_.warm + 1) {
+        // Process CPU time of every thread (the rasteriser's too) between the warm-up and the end.
+        const double frames = double(cpu_.flips - cpu_.warm - 1);
+        const double cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_.cpu0;
+        const double wall = Seconds(CLOCK_MONOTONIC) - cpu_.wall0;
+        std::fprintf(stderr, "frame cpu: %.0f frames, %.3f ms CPU/frame, %.1f frames/s\n", frames,
+                     cpu * 1000.0 / frames, wall > 0 ? frames / wall : 0.0);
     }
     canvas_.reset();
     device_.reset();
@@ -160,6 +194,7 @@ void GLSurface::Flip() {
     }
     if (stats_.on) StatsFrameBoundary();
     SDL_GL_SwapWindow(window_);
+    if (cpu_.on) CpuFrameBoundary();
     canvas_->EndFrame();
 }
 

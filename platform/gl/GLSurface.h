@@ -81,9 +81,18 @@ private:
         bool on = false;
         uint32_t timeQuery = 0, samplesQuery = 0;
         bool running = false;
-        uint64_t frames = 0, gpuNs = 0, samples = 0, drawCalls0 = 0, strips0 = 0;
+        uint64_t frames = 0, gpuNs = 0, samples = 0, drawCalls0 = 0, strips0 = 0, sent0 = 0,
+                 dropped0 = 0;
     } stats_;
     void StatsFrameBoundary();
+    // DL2_FRAME_CPU=W: process CPU time per frame after W warm-up frames, printed on standard
+    // error when the surface goes (the frame-cost benchmark reads it).
+    struct CpuStats {
+        bool on = false;
+        long warm = 0, flips = 0;
+        double cpu0 = 0, wall0 = 0;
+    } cpu_;
+    void CpuFrameBoundary();
 };
 
 // A window with a current OpenGL 3.3 core context and a depth buffer, for tests, benchmarks and

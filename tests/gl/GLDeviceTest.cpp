@@ -240,5 +240,77 @@ TEST_F(GLDeviceTest, RenderStatesReadBackAndReleasedTexturesDrawUntextured) {
     EXPECT_EQ(f.At(kWidth / 2, PixelY(100)), (Rgb{255, 255, 255}));
 }
 
+TEST_F(GLDeviceTest, TrianglesOffScreenOrFacingAwayStayOutOfGLButVisibleOnesDraw) {
+    auto& gl = static_cast<GLDevice&>(Device());
+    BeginFrame();
+    Device().SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+    const uint64_t sent = gl.TrianglesSent(), dropped = gl.TrianglesDropped();
+    Draw(Square(0, 0, 40));                          // in view: 2 triangles
+    Draw(Square(1500, 0, 40));                       // right of the view
+    Draw(Square(0, -1500, 40));                      // above it
+    Draw(Square(0, 0, 40, 1000));                    // behind the camera
+    std::vector<VertexWorld> back = Square(200, -150, 40);
+    std::swap(back[0], back[1]);
+    std::swap(back[2], back[3]);
+    Draw(back);                                      // facing away: culled
+    Draw(Square(-500, 150, 30));                     // half across the left edge: kept
+    // One corner behind the camera, two in front: GL clips it, so it must reach GL.
+    Device().SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    Draw({V({1000, 150, 50}), V({0, 150, -150}), V({0, 50, 50})});
+    Frame f = Present("dropped_triangles");
+    EXPECT_EQ(gl.TrianglesSent() - sent, 5u);
+    EXPECT_EQ(gl.TrianglesDropped() - dropped, 8u);
+    EXPECT_TRUE(f.Lit(kWidth / 2, kHeight / 2));
+    EXPECT_TRUE(f.Lit(2, PixelY(150)));
+    EXPECT_FALSE(f.Lit(PixelX(200), PixelY(-150)));
+    EXPECT_TRUE(f.Lit(PixelX(50), PixelY(160)));
+}
+
+TEST_F(GLDeviceTest, ATextureDrawnSmallSamplesASmallerLevelAndDrawnLargeItsOwn) {
+    // One-texel black and white stripes: drawn at an eighth of their size a single level would
+    // alias into black and white columns; a smaller level averages them to grey.
+    std::vector<uint8_t> stripes(64 * 64 * 4);
+    for (int i = 0; i < 64 * 64; ++i) {
+        const uint8_t v = (i % 2) ? 255 : 0;
+        stripes[size_t(i) * 4 + 0] = stripes[size_t(i) * 4 + 1] = stripes[size_t(i) * 4 + 2] = v;
+        stripes[size_t(i) * 4 + 3] = 255;
+    }
+    TextureHandle t = Device().CreateTexture(64, 64, stripes.data());
+    ASSERT_NE(t, 0u);
+    auto extremes = [](const Frame& f, int x0, int x1, int y) {
+        int dark = 0, bright = 0;
+        for (int x = x0; x < x1; ++x) {
+            dark += f.At(x, y).r < 60;
+            bright += f.At(x, y).r > 195;
+        }
+        return std::pair{dark, bright};
+    };
+    // Small, large, then small again: the level a batch picks does not stick to the texture.
+    for (float half : {6.0f, 300.0f, 6.0f}) {
+        SCOPED_TRACE(half);
+        BeginFrame();
+        Device().SetTexture(0, t);
+        Draw(Square(0, 0, half));
+        Frame f = Present();
+        const int reach = std::max(1, int(half * 0.684f) - 2);
+        auto [dark, bright] = extremes(f, kWidth / 2 - reach, kWidth / 2 + reach, kHeight / 2);
+        if (half < 10) {
+            EXPECT_EQ(dark + bright, 0) << f.At(kWidth / 2, kHeight / 2);
+        } else {
+            EXPECT_GT(dark, 50);
+            EXPECT_GT(bright, 50);
+        }
+    }
+    // Direct3D's own mip filter takes the whole chain from the full-size level.
+    Device().SetTextureStageState(0, 18, 2);
+    BeginFrame();
+    Device().SetTexture(0, t);
+    Draw(Square(0, 0, 300));
+    Frame f = Present();
+    auto [dark, bright] = extremes(f, kWidth / 2 - 150, kWidth / 2 + 150, kHeight / 2);
+    EXPECT_GT(dark, 50);
+    EXPECT_GT(bright, 50);
+}
+
 }  // namespace
 }  // namespace dl2::gltest
