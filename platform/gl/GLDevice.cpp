@@ -193,13 +193,15 @@ GLDevice::GLDevice(SDL_Window* window, SDL_GLContext context, int width, int hei
     }
 
     // Direct3D 7's defaults with a z-buffer attached.
-    renderStates_ = {{D3DRS_FILLMODE, D3DFILL_SOLID}, {kZEnable, 1},
-                     {D3DRS_ZWRITEENABLE, 1},         {D3DRS_SRCBLEND, D3DBLEND_ONE},
-                     {D3DRS_DESTBLEND, D3DBLEND_ZERO}, {D3DRS_CULLMODE, D3DCULL_CCW},
-                     {D3DRS_ALPHABLENDENABLE, 0},      {D3DRS_LIGHTING, 1},
-                     {D3DRS_AMBIENT, 0}};
-    stageStates_[D3DTSS_MAGFILTER] = D3DTFG_POINT;
-    stageStates_[D3DTSS_MINFILTER] = D3DTFG_POINT;
+    const std::pair<uint32_t, uint32_t> defaults[] = {
+        {D3DRS_FILLMODE, D3DFILL_SOLID},   {kZEnable, 1},
+        {D3DRS_ZWRITEENABLE, 1},           {D3DRS_SRCBLEND, D3DBLEND_ONE},
+        {D3DRS_DESTBLEND, D3DBLEND_ZERO},  {D3DRS_CULLMODE, D3DCULL_CCW},
+        {D3DRS_ALPHABLENDENABLE, 0},       {D3DRS_LIGHTING, 1},
+        {D3DRS_AMBIENT, 0}};
+    for (auto [state, value] : defaults) renderStates_.Set(state, value);
+    stageStates_.Set(StageKey(0, D3DTSS_MAGFILTER), D3DTFG_POINT);
+    stageStates_.Set(StageKey(0, D3DTSS_MINFILTER), D3DTFG_POINT);
     viewport_.Width = uint32_t(std::max(width, 0));
     viewport_.Height = uint32_t(std::max(height, 0));
     UpdateAmbientTerm();
@@ -304,7 +306,7 @@ void GLDevice::SetMaterial(const D3DMaterial& m) {
 
 void GLDevice::UpdateAmbientTerm() {
     // The alpha byte of the ambient colour plays no part in the colour.
-    uint32_t a = renderStates_[D3DRS_AMBIENT];
+    uint32_t a = renderStates_.Get(D3DRS_AMBIENT);
     float rs[3] = {float((a >> 16) & 255) / 255.0f, float((a >> 8) & 255) / 255.0f,
                    float(a & 255) / 255.0f};
     ambientTerm_[0] = rs[0] * material_.ambient.r + material_.emissive.r;
@@ -313,16 +315,15 @@ void GLDevice::UpdateAmbientTerm() {
 }
 
 void GLDevice::SetRenderState(uint32_t state, uint32_t value) {
-    auto it = renderStates_.find(state);
-    if (it != renderStates_.end() && it->second == value) return;
+    if (renderStates_.Get(state) == value) return;
     if (state == D3DRS_AMBIENT) {
         // Carried per vertex: particles change it for every quad without breaking the batch.
-        renderStates_[state] = value;
+        renderStates_.Set(state, value);
         UpdateAmbientTerm();
         return;
     }
     Flush();
-    renderStates_[state] = value;
+    renderStates_.Set(state, value);
     if (state == D3DRS_LIGHTING)
         lightingDirty_ = true;
     else
@@ -330,8 +331,7 @@ void GLDevice::SetRenderState(uint32_t state, uint32_t value) {
 }
 
 uint32_t GLDevice::GetRenderState(uint32_t state) {
-    auto it = renderStates_.find(state);
-    return it == renderStates_.end() ? 0 : it->second;
+    return renderStates_.Get(state);
 }
 
 void GLDevice::SetTexture(uint32_t stage, TextureHandle texture) {
@@ -344,14 +344,13 @@ void GLDevice::SetTexture(uint32_t stage, TextureHandle texture) {
 }
 
 void GLDevice::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
-    uint32_t key = (stage << 16) | type;
-    auto it = stageStates_.find(key);
-    if (it != stageStates_.end() && it->second == value) return;
+    const uint64_t key = StageKey(stage, type);
+    if (stageStates_.Get(key) == value) return;
     bool matters = stage == 0 && (type == D3DTSS_MAGFILTER || type == D3DTSS_MINFILTER ||
                                   type == kMipFilter || type == kMaxAnisotropy ||
                                   type == D3DTSS_COLOROP);
     if (matters) Flush();
-    stageStates_[key] = value;
+    stageStates_.Set(key, value);
     if (matters) {
         samplerDirty_ = true;
         glDirty_ = true;
@@ -453,7 +452,7 @@ void GLDevice::ApplyGLState() {
         glDisable(GL_BLEND);
     }
 
-    textured_ = texture_ != 0 && stageStates_[D3DTSS_COLOROP] != D3DTOP_DISABLE;
+    textured_ = texture_ != 0 && stageStates_.Get(StageKey(0, D3DTSS_COLOROP)) != D3DTOP_DISABLE;
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, textured_ ? texture_ : 0);
     glBindSampler(0, sampler_);
@@ -461,14 +460,14 @@ void GLDevice::ApplyGLState() {
 }
 
 void GLDevice::ApplySampler() {
-    uint32_t mag = stageStates_[D3DTSS_MAGFILTER];
-    uint32_t min = stageStates_[D3DTSS_MINFILTER];
+    uint32_t mag = stageStates_.Get(StageKey(0, D3DTSS_MAGFILTER));
+    uint32_t min = stageStates_.Get(StageKey(0, D3DTSS_MINFILTER));
     // As in Direct3D, the anisotropic filter takes as many samples as the stage's maximum
     // anisotropy allows, and that is 1 until someone sets it.
-    uint32_t maxAniso = min == D3DTFN_ANISOTROPIC ? stageStates_[kMaxAnisotropy] : 1;
+    uint32_t maxAniso = min == D3DTFN_ANISOTROPIC ? stageStates_.Get(StageKey(0, kMaxAnisotropy)) : 1;
     glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, mag == D3DTFG_POINT ? GL_NEAREST : GL_LINEAR);
     glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER,
-                        MinFilter(min, stageStates_[kMipFilter]));
+                        MinFilter(min, stageStates_.Get(StageKey(0, kMipFilter))));
     if (maxAnisotropy_ > 0)
         glSamplerParameterf(sampler_, GL_TEXTURE_MAX_ANISOTROPY_EXT,
                             std::max(1.0f, std::min(float(maxAniso), maxAnisotropy_)));
@@ -640,7 +639,7 @@ void GLDevice::Flush() {
         auto it = textures_.find(texture_);
         if (it != textures_.end()) info = &it->second;
     }
-    const uint32_t mip = stageStates_[kMipFilter];
+    const uint32_t mip = stageStates_.Get(StageKey(0, kMipFilter));
     const bool pickLevels = info && info->levels > 1 && mip != kMipPoint && mip != kMipLinear;
     // Direct3D's own mip filters sample from the full chain.
     if (info && !pickLevels) SetBaseLevel(*info, 0);
@@ -668,13 +667,25 @@ void GLDevice::Flush() {
         // draw, and thousands of small strips a frame cost more than their pixels.
         const int level = BuildTriangles(vboUsed_, pickLevels ? info : nullptr);
         const size_t bytes = indices_.size() * sizeof(uint32_t);
-        if (bytes > 0) {
-            if (bytes > iboCapacity_) iboCapacity_ = std::max(bytes, iboCapacity_ * 2);
-            // A fresh store each flush: the driver keeps the old one until its draw is done.
+        // Indices go into a ring like the vertices: a fresh store only when it is full, not at
+        // every flush (a new store is fresh memory for the driver to map and clear).
+        if (bytes > 0 && iboUsed_ + bytes > iboCapacity_) {
+            iboCapacity_ = std::max({bytes, iboCapacity_, size_t(1) << 20});
             glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(iboCapacity_), nullptr, GL_STREAM_DRAW);
-            glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(bytes), indices_.data());
+            iboUsed_ = 0;
+        }
+        void* slot = bytes == 0 ? nullptr
+                                : glMapBufferRange(GL_ELEMENT_ARRAY_BUFFER, GLintptr(iboUsed_),
+                                                   GLsizeiptr(bytes),
+                                                   GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT |
+                                                       GL_MAP_UNSYNCHRONIZED_BIT);
+        if (slot) {
+            std::memcpy(slot, indices_.data(), bytes);
+            glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
             if (pickLevels) SetBaseLevel(*info, level);
-            glDrawElements(GL_TRIANGLES, GLsizei(indices_.size()), GL_UNSIGNED_INT, nullptr);
+            glDrawElements(GL_TRIANGLES, GLsizei(indices_.size()), GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(iboUsed_));
+            iboUsed_ += bytes;
             ++glDrawCalls_;
             trianglesSent_ += indices_.size() / 3;
         }

@@ -13,6 +13,29 @@
 
 namespace dl2 {
 
+// Device states by number: a flat table for the small numbers Direct3D uses (the hot path looks
+// them up many times per frame), a map beyond. Unset states read 0.
+class StateTable {
+public:
+    uint32_t Get(uint64_t key) const {
+        if (key < kFlat) return flat_[key];
+        auto it = rest_.find(key);
+        return it == rest_.end() ? 0 : it->second;
+    }
+    // False when the state already had this value.
+    bool Set(uint64_t key, uint32_t value) {
+        uint32_t& slot = key < kFlat ? flat_[key] : rest_[key];
+        if (slot == value) return false;
+        slot = value;
+        return true;
+    }
+
+private:
+    static constexpr uint64_t kFlat = 512;
+    std::array<uint32_t, kFlat> flat_{};
+    std::unordered_map<uint64_t, uint32_t> rest_;
+};
+
 class GLDevice : public IRenderDevice {
 public:
     // Light slots; every enabled one lights.
@@ -101,7 +124,7 @@ private:
     Program programs_[2];  // untextured, textured
     uint32_t currentProgram_ = 0;
     uint32_t vao_ = 0, vbo_ = 0, ibo_ = 0, sampler_ = 0;
-    size_t iboCapacity_ = 0;  // in bytes
+    size_t iboCapacity_ = 0, iboUsed_ = 0;  // in bytes
     uint32_t lightsUbo_ = 0, lightsBlock_ = 0;
     std::vector<uint32_t> indices_;
     std::vector<ClipVertex> clip_;
@@ -113,8 +136,11 @@ private:
     std::vector<int> firsts_;
     std::vector<int> counts_;
 
-    std::unordered_map<uint32_t, uint32_t> renderStates_;
-    std::unordered_map<uint32_t, uint32_t> stageStates_;  // key: stage << 16 | type
+    StateTable renderStates_;
+    StateTable stageStates_;  // key: StageKey(stage, type)
+    static uint64_t StageKey(uint32_t stage, uint32_t type) {
+        return stage < 8 && type < 64 ? stage * 64 + type : 512 + (uint64_t(stage) << 32 | type);
+    }
     D3DMatrix world_ = D3DMatrix::Identity(), view_ = D3DMatrix::Identity(),
               projection_ = D3DMatrix::Identity(), worldViewProj_ = D3DMatrix::Identity();
     uint64_t transformSerial_ = 0, lightingSerial_ = 0;
