@@ -179,12 +179,30 @@ const GLCanvas::TextPicture* GLCanvas::Picture(TTF_Font* font, const std::string
                         uint8_t((row[x] & format->Amask) >> format->Ashift);
             }
             SDL_UnlockSurface(surface);
+            // Only the inked rectangle is kept and drawn: the rest of the line's cell is fully
+            // transparent, and every pixel a quad covers costs a software rasteriser the same.
+            const int w = surface->w, h = surface->h;
+            int x0 = w, y0 = h, x1 = -1, y1 = -1;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (coverage[size_t(y) * size_t(w) + size_t(x)]) {
+                        x0 = std::min(x0, x);
+                        x1 = std::max(x1, x);
+                        y0 = std::min(y0, y);
+                        y1 = std::max(y1, y);
+                    }
             GLint most = 0;
             glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most);
-            if (surface->w <= most && surface->h <= most) {
-                picture.texture = CoverageTexture(surface->w, surface->h, coverage.data());
-                picture.width = surface->w;
-                picture.height = surface->h;
+            if (x1 >= x0 && y1 >= y0 && x1 - x0 < most && y1 - y0 < most) {
+                std::vector<uint8_t> inked(size_t(x1 - x0 + 1) * size_t(y1 - y0 + 1));
+                for (int y = y0; y <= y1; ++y)
+                    std::copy_n(&coverage[size_t(y) * size_t(w) + size_t(x0)], x1 - x0 + 1,
+                                &inked[size_t(y - y0) * size_t(x1 - x0 + 1)]);
+                picture.texture = CoverageTexture(x1 - x0 + 1, y1 - y0 + 1, inked.data());
+                picture.left = x0;
+                picture.top = y0;
+                picture.width = x1 - x0 + 1;
+                picture.height = y1 - y0 + 1;
             }
         }
         if (surface) SDL_FreeSurface(surface);
@@ -227,8 +245,9 @@ void GLCanvas::DrawText(int x, int y, const std::string& text, const Clip* clip)
     if (!font || text.empty()) return;
     const TextPicture* picture = Picture(font, text);
     if (!picture) return;
-    Quad(picture->texture, float(x), float(y), float(x + picture->width), float(y + picture->height),
-         0, 0, 1, 1, fontColor_, clip);
+    const float left = float(x + picture->left), top = float(y + picture->top);
+    Quad(picture->texture, left, top, left + float(picture->width), top + float(picture->height), 0, 0,
+         1, 1, fontColor_, clip);
 }
 
 void GLCanvas::TextOut(int x, int y, const std::string& text) {

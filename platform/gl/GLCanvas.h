@@ -65,7 +65,8 @@ private:
     };
     struct TextPicture {
         uint32_t texture = 0;
-        int width = 0, height = 0;
+        // The inked part of the rendered line, from its top-left corner.
+        int left = 0, top = 0, width = 0, height = 0;
         uint64_t lastUsed = 0;
     };
     struct FontFile {
