@@ -5,14 +5,17 @@
 #
 #   bash bench/frames.sh [BUILD_DIR] [FRAMES]       (make bench-frames BUILD=... FRAMES=...)
 #
-# Each scene runs twice, with WARM and WARM + FRAMES frames; the difference is the cost of FRAMES
-# frames without start-up and loading. Frame rate is uncapped (--max-fps 0). Wall-clock and CPU
-# figures are as noisy as the machine is busy; run it on a quiet machine to compare.
+# Each scene runs WARM + FRAMES frames; the game itself measures the CPU time and frame rate of
+# the last FRAMES (DL2_FRAME_CPU), so start-up and loading stay out. Frame rate is uncapped
+# (--max-fps 0) and every frame advances the game by TICK ms (default 16, --tick), so each run
+# shows the same scene at the same frame; TICK=0 runs on the real clock instead. CPU figures are
+# as noisy as the machine is busy; run it on a quiet machine to compare.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
 FRAMES=${2:-300}
-WARM=${WARM:-40}
+WARM=${WARM:-60}
+TICK=${TICK:-16}
 SCENES=${SCENES:-"menu arcade3d arcade2d fight"}
 GAME="$BUILD/bin/driftlance2"
 [ -x "$GAME" ] || { echo "no $GAME: build first" >&2; exit 2; }
@@ -38,16 +41,21 @@ make_data "$work/d2" 0
 make_data "$work/fight" 1
 sed -i "s/^Detail=.*/Detail=2/" "$work/fight/Settings.ini"
 
-run_one() {  # data-folder frames start script -> "wall user sys maxrss_kb"
+run_one() {  # data-folder frames start script -> "fps cpu_ms maxrss_kb"
     local data=$1 n=$2 start=$3 script=$4
     local args=(--data "$data" --frames "$n" --seed 1 "${UNCAP[@]}")
+    [ "$TICK" != 0 ] && args+=(--tick "$TICK")
     [ -n "$start" ] && args+=(--start "$start")
     [ -n "$script" ] && args+=(--script "$script")
     local t="$work/time.txt"
-    xvfb-run -a -s "-screen 0 1024x768x24" \
-        /usr/bin/time -o "$t" -f "%e %U %S %M" "$GAME" "${args[@]}" >/dev/null 2>"$work/err.txt" ||
+    DL2_FRAME_CPU=$WARM xvfb-run -a -s "-screen 0 1024x768x24" \
+        /usr/bin/time -o "$t" -f "%M" "$GAME" "${args[@]}" >/dev/null 2>"$work/err.txt" ||
         { echo "scene failed:" >&2; cat "$work/err.txt" >&2; return 1; }
-    tail -n 1 "$t"
+    # "frame cpu: N frames, X ms CPU/frame, Y frames/s"
+    local line
+    line=$(grep '^frame cpu:' "$work/err.txt" | tail -n 1)
+    [ -n "$line" ] || { echo "no frame figures (a build without DL2_FRAME_CPU?)" >&2; return 1; }
+    echo "$line" | awk -v m="$(tail -n 1 "$t")" '{ print $8, $5, m }'
 }
 
 printf '%-10s %8s %12s %12s\n' scene fps cpu_ms/frame peak_rss_MB
@@ -61,10 +69,7 @@ for scene in $SCENES; do
             script=bench/fight.txt ;;
         *) echo "unknown scene $scene" >&2; exit 2 ;;
     esac
-    read -r w1 u1 s1 m1 < <(run_one "$data" "$WARM" "$start" "$script")
-    read -r w2 u2 s2 m2 < <(run_one "$data" $((WARM + FRAMES)) "$start" "$script")
-    awk -v n="$FRAMES" -v w1="$w1" -v w2="$w2" -v c1="$u1" -v k1="$s1" -v c2="$u2" -v k2="$s2" \
-        -v m="$m2" -v s="$scene" 'BEGIN {
-        dw = w2 - w1; dc = (c2 + k2) - (c1 + k1); if (dw <= 0) dw = 0.001; if (dc < 0) dc = 0;
-        printf "%-10s %8.1f %12.2f %12.1f\n", s, n / dw, dc * 1000 / n, m / 1024 }'
+    read -r fps cpu rss < <(run_one "$data" $((WARM + FRAMES)) "$start" "$script")
+    awk -v s="$scene" -v f="$fps" -v c="$cpu" -v m="$rss" \
+        'BEGIN { printf "%-10s %8.1f %12.2f %12.1f\n", s, f, c, m / 1024 }'
 done

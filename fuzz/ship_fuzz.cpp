@@ -6,6 +6,9 @@
 #include <string>
 
 #include "fuzz/FuzzSupport.h"
+#include "engine/Engine.h"
+#include "engine/Particles.h"
+#include "engine/V3DActors.h"
 #include "game/objects/PlayerShip.h"
 #include "game/shell/Log.h"
 #include "game/shell/Main.h"
@@ -56,5 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ship.Update(16);
     }
     ship.Clear();
+    // The game's own frame would let these particles burn out; here nothing updates them, and one
+    // process runs hundreds of thousands of inputs.
+    game.form->Engine->Actors->ParticleEngine->ClearParticles();
     return 0;
 }

@@ -85,7 +85,7 @@ constexpr uint32_t kMipFilter = 18;
 constexpr uint32_t kMipPoint = 2, kMipLinear = 3;
 constexpr uint32_t kMaxAnisotropy = 21;
 constexpr uint32_t kLightsBinding = 0;
-constexpr size_t kInitialVertices = 1 << 18;
+constexpr size_t kInitialVertices = 1 << 15;
 
 GLenum BlendFactor(uint32_t d3d, bool source) {
     switch (d3d) {
