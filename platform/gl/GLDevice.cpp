@@ -23,9 +23,10 @@ uniform mat4 uWorldViewProj;
 uniform mat4 uWorld;
 uniform bool uLighting;
 uniform int uLightCount;
-// Every enabled light, lowest slot first.
+uniform vec3 uDirectional;  // the directional lights' sum: they light every vertex alike
+// Every enabled point (or spot) light, lowest slot first.
 layout(std140) uniform Lights {
-    vec4 uLightPos[101];    // w 0: directional
+    vec4 uLightPos[101];
     vec4 uLightColor[101];  // light colours times material colours, unscaled
     vec4 uLightAtten[101];  // a0, a1, a2, range
 };
@@ -43,16 +44,14 @@ void main() {
         return;
     }
     vec3 wp = (uWorld * p).xyz;
-    vec3 c = aAmbient;
+    vec3 c = aAmbient + uDirectional;
+    // Without branches: a software rasteriser runs the loop for eight vertices at once.
     for (int i = 0; i < uLightCount; ++i) {
-        if (uLightPos[i].w == 0.0) {
-            c += uLightColor[i].rgb;
-            continue;
-        }
         float d = distance(wp, uLightPos[i].xyz);
-        if (d > uLightAtten[i].w) continue;
-        float att = uLightAtten[i].x + uLightAtten[i].y * d + uLightAtten[i].z * d * d;
-        c += uLightColor[i].rgb * (att > 0.0 ? 1.0 / att : 1.0);
+        vec4 a = uLightAtten[i];
+        float att = a.x + a.y * d + a.z * d * d;
+        float f = att > 0.0 ? 1.0 / att : 1.0;
+        c += uLightColor[i].rgb * (d > a.w ? 0.0 : f);
     }
     vColor = vec4(clamp(c, 0.0, 1.0), uDiffuseAlpha);
 }
@@ -150,6 +149,7 @@ GLDevice::GLDevice(SDL_Window* window, SDL_GLContext context, int width, int hei
         p.u.world = glGetUniformLocation(p.id, "uWorld");
         p.u.lighting = glGetUniformLocation(p.id, "uLighting");
         p.u.lightCount = glGetUniformLocation(p.id, "uLightCount");
+        p.u.directional = glGetUniformLocation(p.id, "uDirectional");
         p.u.diffuseAlpha = glGetUniformLocation(p.id, "uDiffuseAlpha");
         p.u.texture = glGetUniformLocation(p.id, "uTexture");
         glUniformBlockBinding(p.id, glGetUniformBlockIndex(p.id, "Lights"), kLightsBinding);
@@ -482,18 +482,28 @@ void GLDevice::UploadLighting() {
     float* color = pos + 4 * kLightSlots;
     float* atten = color + 4 * kLightSlots;
     int n = 0;
+    directional_ = {0, 0, 0};
     for (uint32_t i = 0; i < kLightSlots; ++i) {
         if (!lights_[i].enabled) continue;
         const D3DLight& l = lights_[i].light;
         // The engine's corner normals carry no surface direction (they are the object's pivot), so
         // every light counts as facing the surface: N.L is taken as 1. Spot lights light as points.
+        const float r = l.diffuse.r * material_.diffuse.r + l.ambient.r * material_.ambient.r;
+        const float g = l.diffuse.g * material_.diffuse.g + l.ambient.g * material_.ambient.g;
+        const float b = l.diffuse.b * material_.diffuse.b + l.ambient.b * material_.ambient.b;
+        if (l.type == D3DLIGHT_DIRECTIONAL) {
+            directional_[0] += r;
+            directional_[1] += g;
+            directional_[2] += b;
+            continue;
+        }
         pos[n * 4 + 0] = l.position.x;
         pos[n * 4 + 1] = l.position.y;
         pos[n * 4 + 2] = l.position.z;
-        pos[n * 4 + 3] = l.type == D3DLIGHT_DIRECTIONAL ? 0.0f : 1.0f;
-        color[n * 4 + 0] = l.diffuse.r * material_.diffuse.r + l.ambient.r * material_.ambient.r;
-        color[n * 4 + 1] = l.diffuse.g * material_.diffuse.g + l.ambient.g * material_.ambient.g;
-        color[n * 4 + 2] = l.diffuse.b * material_.diffuse.b + l.ambient.b * material_.ambient.b;
+        pos[n * 4 + 3] = 1.0f;
+        color[n * 4 + 0] = r;
+        color[n * 4 + 1] = g;
+        color[n * 4 + 2] = b;
         atten[n * 4 + 0] = l.attenuation0;
         atten[n * 4 + 1] = l.attenuation1;
         atten[n * 4 + 2] = l.attenuation2;
@@ -524,6 +534,7 @@ void GLDevice::UseProgram(Program& p) {
         glUniform1i(p.u.lighting, lightingOn_ ? 1 : 0);
         glUniform1f(p.u.diffuseAlpha, material_.diffuse.a);
         glUniform1i(p.u.lightCount, lightCount_);
+        glUniform3f(p.u.directional, directional_[0], directional_[1], directional_[2]);
         p.lightingSerial = lightingSerial_;
     }
 }

@@ -93,7 +93,7 @@ private:
     };
 
     struct Uniforms {
-        int worldViewProj, world, lighting, lightCount, diffuseAlpha, texture;
+        int worldViewProj, world, lighting, lightCount, directional, diffuseAlpha, texture;
     };
     struct Program {
         uint32_t id = 0;
@@ -146,7 +146,8 @@ private:
     uint64_t transformSerial_ = 0, lightingSerial_ = 0;
     // Lighting uniforms as the programs get them.
     bool lightingOn_ = true;
-    int lightCount_ = 0;
+    int lightCount_ = 0;  // point lights
+    std::array<float, 3> directional_{};
     D3DViewport viewport_;
     D3DMaterial material_;
     std::array<LightSlot, kLightSlots> lights_{};
