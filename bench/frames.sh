@@ -33,6 +33,8 @@ make_data() {  # folder 3dbackground(0/1)
     mkdir -p "$1"
     (cd "$BUILD/bin" && tar cf - --exclude='driftlance2' --exclude='dl2_*' .) | (cd "$1" && tar xf -)
     sed -i "s/^3DBackground=.*/3DBackground=$2/" "$1/Settings.ini"
+    # No intro movie: the scenes measure the game, not the film before it.
+    sed -i '/^IntroMovie=/d' "$1/Settings.ini"
 }
 make_data "$work/d3" 1
 make_data "$work/d2" 0
