@@ -7,17 +7,13 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/Ascii.h"
+
 namespace dl2 {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
-}
 
 bool Exists(const std::string& p) {
     std::error_code ec;
@@ -32,14 +28,14 @@ bool FindEntry(const std::string& folder, const std::string& name, std::string& 
         found = name;
         return true;
     }
-    std::string want = Lower(name);
+    std::string want = AsciiLower(name);
     bool any = false;
     fs::directory_iterator it(folder, ec);
     if (ec) return false;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
         std::string entry = it->path().filename().string();
-        if (Lower(entry) == want && (!any || entry < found)) {
+        if (AsciiLower(entry) == want && (!any || entry < found)) {
             found = entry;
             any = true;
         }
@@ -177,7 +173,7 @@ std::vector<std::string> ListDataFolder(const std::string& dataDir, const std::s
         names.push_back(name);
     }
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        std::string la = Lower(a), lb = Lower(b);
+        std::string la = AsciiLower(a), lb = AsciiLower(b);
         return la != lb ? la < lb : a < b;
     });
     return names;

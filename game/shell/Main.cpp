@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "engine/Textures.h"
+#include "platform/Ascii.h"
 #include "engine/World.h"
 #include "engine/Lights.h"
 #include "engine/V3DActors.h"
@@ -30,10 +31,6 @@ namespace {
 constexpr float kPi = 3.1415927f;
 constexpr float kTwoPi = 2.0f * kPi;
 
-std::string Lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 }  // namespace
 
 TMainForm::TMainForm(IPlatform& platform, TLogForm& log, GameOptions options)
@@ -48,7 +45,7 @@ void TMainForm::FormShow(const std::vector<std::string>& args, const std::string
     DevMode = false;
     log_.VerboseFlag = false;
     for (const auto& a : args) {
-        if (Lower(a) == "-dev") {
+        if (AsciiLower(a) == "-dev") {
             DevMode = true;
             log_.VerboseFlag = true;
         }

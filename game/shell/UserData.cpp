@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/Ascii.h"
 #include "platform/DataPath.h"
 #include "platform/IniFile.h"
 
@@ -19,12 +20,6 @@ namespace dl2 {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
-}
 
 bool IsFolder(const fs::path& p) {
     std::error_code ec;
@@ -127,7 +122,7 @@ bool PrepareUserDataFolder(const std::string& contentDir, const std::string& use
     const std::set<std::string> own = OwnFiles(contentDir, userDir);
     std::set<std::string> ownLower;
     for (const auto& name : own) {
-        ownLower.insert(Lower(name));
+        ownLower.insert(AsciiLower(name));
         const fs::path dst = fs::path(userDir) / name;
         // An earlier version may have linked it: the player needs a file of their own.
         if (IsLink(dst)) fs::remove(dst, ec);
@@ -143,7 +138,7 @@ bool PrepareUserDataFolder(const std::string& contentDir, const std::string& use
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
         const std::string name = it->path().filename().string();
-        if (ownLower.count(Lower(name)) || name.starts_with(".")) continue;
+        if (ownLower.count(AsciiLower(name)) || name.starts_with(".")) continue;
         const fs::path dst = fs::path(userDir) / name;
         if (IsLink(dst)) {
             std::error_code rec;

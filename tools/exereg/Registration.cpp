@@ -1,5 +1,7 @@
 #include "tools/exereg/Registration.h"
 
+#include "platform/Ascii.h"
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -14,10 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
+using dl2::AsciiLower;
 
 std::string Trim(const std::string& s) {
     const size_t a = s.find_first_not_of(" \t");
@@ -97,7 +96,7 @@ std::string UpdateRegistryText(const std::string& existing, const std::string& v
     // New lines follow the file's own line ending.
     const std::string eol =
         !lines.empty() && lines[0].size() >= 2 && lines[0].ends_with("\r\n") ? "\r\n" : "\n";
-    const std::string wanted = "[" + Lower(kKeyPath) + "]";
+    const std::string wanted = "[" + AsciiLower(kKeyPath) + "]";
 
     bool inSection = false;
     long lastKeyOfSection = -1;  // where a missing key goes: after the section's last key
@@ -106,7 +105,7 @@ std::string UpdateRegistryText(const std::string& existing, const std::string& v
         const std::string t = Trim(WithoutEnd(lines[i]));
         if (IsSection(t)) {
             if (inSection) break;  // our section ended without the key
-            inSection = Lower(t) == wanted;
+            inSection = AsciiLower(t) == wanted;
             if (inSection) sectionLine = lastKeyOfSection = static_cast<long>(i);
             continue;
         }
@@ -114,7 +113,7 @@ std::string UpdateRegistryText(const std::string& existing, const std::string& v
         const size_t eq = t.find('=');
         if (eq == std::string::npos) continue;
         lastKeyOfSection = static_cast<long>(i);
-        if (Lower(Trim(t.substr(0, eq))) == Lower(kValueName)) {
+        if (AsciiLower(Trim(t.substr(0, eq))) == AsciiLower(kValueName)) {
             const std::string& old = lines[i];
             const std::string end = old.substr(WithoutEnd(old).size());
             lines[i] = keyLine + (end.empty() ? eol : end);
