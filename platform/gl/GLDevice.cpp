@@ -626,7 +626,8 @@ int GLDevice::BuildTriangles(size_t base, const TextureInfo* mips) {
     // Splitting a batch by level costs far more draws than it saves.
     int level = 0;
     if (lodWeight > 0.0f) {
-        const float lod = lodSum / lodWeight;
+        // Clamped before the conversion: degenerate triangles can make it infinite.
+        const float lod = std::min(lodSum / lodWeight, 64.0f);
         if (lod > 0.5f) level = std::clamp(int(std::floor(lod + 0.5f)), 0, topLevel);
     }
     return level;

@@ -301,6 +301,13 @@ TEST_F(GLDeviceTest, ATextureDrawnSmallSamplesASmallerLevelAndDrawnLargeItsOwn) 
             EXPECT_GT(bright, 50);
         }
     }
+    // A sliver with absurd texture coordinates makes the texels-per-pixel ratio infinite: the
+    // level must still be a level (UndefinedBehaviorSanitizer watches the conversion).
+    BeginFrame();
+    Device().SetTexture(0, t);
+    Draw({V(OnPlane(0, 0), 0, 0), V(OnPlane(0.001f, 0), 1e30f, 0), V(OnPlane(0, 0.001f), 0, 1e30f)});
+    Present();
+
     // Direct3D's own mip filter takes the whole chain from the full-size level.
     Device().SetTextureStageState(0, 18, 2);
     BeginFrame();
