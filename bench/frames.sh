@@ -20,10 +20,6 @@ SCENES=${SCENES:-"menu arcade3d arcade2d fight"}
 GAME="$BUILD/bin/driftlance2"
 [ -x "$GAME" ] || { echo "no $GAME: build first" >&2; exit 2; }
 
-# Builds from before --max-fps existed ran uncapped anyway.
-UNCAP=(--max-fps 0)
-"$GAME" --headless --frames 0 --max-fps 0 >/dev/null 2>&1 || UNCAP=()
-
 work=$(mktemp -d "${TMPDIR:-/tmp}/dl2-frames.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
@@ -45,7 +41,7 @@ sed -i "s/^Detail=.*/Detail=2/" "$work/fight/Settings.ini"
 
 run_one() {  # data-folder frames start script -> "fps cpu_ms maxrss_kb"
     local data=$1 n=$2 start=$3 script=$4
-    local args=(--data "$data" --frames "$n" --seed 1 "${UNCAP[@]}")
+    local args=(--data "$data" --frames "$n" --seed 1 --max-fps 0)
     [ "$TICK" != 0 ] && args+=(--tick "$TICK")
     [ -n "$start" ] && args+=(--start "$start")
     [ -n "$script" ] && args+=(--script "$script")

@@ -93,7 +93,8 @@ struct Mask {
 
 std::string encodeJpeg(const Image& img, int quality = 92);
 std::string encodeBmp(const Image& img);
-std::string encodePng(const Image& img);
+// 8-bit PNG: RGB, or RGBA with straight (not premultiplied) colour when an alpha mask is given.
+std::string encodePng(const Image& img, const Mask* alpha = nullptr, int level = 6);
 
 // Noise in [0,1]; the periodic forms tile with the given period in lattice units.
 float valueNoise(float x, float y, uint32_t seed, int periodX = 0, int periodY = 0);

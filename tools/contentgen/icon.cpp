@@ -1,7 +1,5 @@
 // The game's application icon: a fighter firing its lance across a patch of deep space, on a
 // rounded square. Drawn once large and scaled down to the sizes desktops ask for.
-#include <zlib.h>
-
 #include <algorithm>
 
 #include "contentgen.h"
@@ -12,49 +10,6 @@ namespace {
 
 constexpr int kMaster = 512;
 constexpr int kSizes[] = {16, 24, 32, 48, 64, 128, 256};
-
-uint8_t byteOf(float v) { return uint8_t(std::lround(clamp01(v) * 255.f)); }
-
-void chunk(std::string& out, const char* type, const std::string& data) {
-  const std::string td = std::string(type, 4) + data;
-  const uint32_t len = uint32_t(data.size());
-  for (int i = 3; i >= 0; --i) out += char((len >> (i * 8)) & 255);
-  out += td;
-  const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(td.data()), uInt(td.size())));
-  for (int i = 3; i >= 0; --i) out += char((crc >> (i * 8)) & 255);
-}
-
-// 8-bit RGBA PNG; colour is straight (not premultiplied).
-std::string encodePngRgba(const Image& img, const Mask& alpha) {
-  std::string raw;
-  raw.reserve(size_t(img.w * 4 + 1) * img.h);
-  for (int y = 0; y < img.h; ++y) {
-    raw += char(0);
-    for (int x = 0; x < img.w; ++x) {
-      const Rgb& p = img.at(x, y);
-      raw += char(byteOf(p.r));
-      raw += char(byteOf(p.g));
-      raw += char(byteOf(p.b));
-      raw += char(byteOf(alpha.get(x, y)));
-    }
-  }
-  uLongf cap = compressBound(uLong(raw.size()));
-  std::string z(cap, '\0');
-  compress2(reinterpret_cast<Bytef*>(z.data()), &cap, reinterpret_cast<const Bytef*>(raw.data()),
-            uLong(raw.size()), 9);
-  z.resize(cap);
-  std::string out = "\x89PNG\r\n\x1a\n";
-  std::string ihdr;
-  for (uint32_t v : {uint32_t(img.w), uint32_t(img.h)})
-    for (int i = 3; i >= 0; --i) ihdr += char((v >> (i * 8)) & 255);
-  ihdr += char(8);  // bit depth
-  ihdr += char(6);  // RGBA
-  ihdr += std::string(3, '\0');
-  chunk(out, "IHDR", ihdr);
-  chunk(out, "IDAT", z);
-  chunk(out, "IEND", "");
-  return out;
-}
 
 // Coverage of a square with rounded corners, inset from the picture's edge.
 Mask roundedSquare(int n, float inset, float radius) {
@@ -201,7 +156,7 @@ void makeIcons(Output& out) {
     Mask a;
     shrink(master, alpha, n, img, a);
     const std::string size = std::to_string(n) + "x" + std::to_string(n);
-    out.write("\\Icons\\hicolor\\" + size + "\\apps\\driftlance2.png", encodePngRgba(img, a));
+    out.write("\\Icons\\hicolor\\" + size + "\\apps\\driftlance2.png", encodePng(img, &a, 9));
   }
 }
 

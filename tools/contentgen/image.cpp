@@ -167,9 +167,10 @@ static void pngChunk(std::string& out, const char* type, const std::string& data
   for (int i = 3; i >= 0; --i) out += char((crc >> (i * 8)) & 255);
 }
 
-std::string encodePng(const Image& img) {
+std::string encodePng(const Image& img, const Mask* alpha, int level) {
+  const int channels = alpha ? 4 : 3;
   std::string raw;
-  raw.reserve(size_t(img.w * 3 + 1) * img.h);
+  raw.reserve(size_t(img.w * channels + 1) * img.h);
   for (int y = 0; y < img.h; ++y) {
     raw += char(0);
     for (int x = 0; x < img.w; ++x) {
@@ -177,18 +178,19 @@ std::string encodePng(const Image& img) {
       raw += char(to8(p.r));
       raw += char(to8(p.g));
       raw += char(to8(p.b));
+      if (alpha) raw += char(to8(alpha->get(x, y)));
     }
   }
   uLongf cap = compressBound(uLong(raw.size()));
   std::string z(cap, '\0');
-  compress2(reinterpret_cast<Bytef*>(z.data()), &cap, reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()), 6);
+  compress2(reinterpret_cast<Bytef*>(z.data()), &cap, reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()), level);
   z.resize(cap);
   std::string out = "\x89PNG\r\n\x1a\n";
   std::string ihdr;
   for (uint32_t v : {uint32_t(img.w), uint32_t(img.h)})
     for (int i = 3; i >= 0; --i) ihdr += char((v >> (i * 8)) & 255);
-  ihdr += char(8);  // bit depth
-  ihdr += char(2);  // RGB
+  ihdr += char(8);                  // bit depth
+  ihdr += char(alpha ? 6 : 2);      // RGBA or RGB
   ihdr += std::string(3, '\0');
   pngChunk(out, "IHDR", ihdr);
   pngChunk(out, "IDAT", z);
