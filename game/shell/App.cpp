@@ -324,8 +324,8 @@ int RunDriftlance(const std::vector<std::string>& args, std::ostream& out, std::
                                             ? ExecutableFolder(args.empty() ? "" : args[0])
                                             : cl.dataDir;
             auto sdl = std::make_unique<SdlPlatform>(
-                ResolveDataPath(dataDir, "\\Data\\Font\\LiberationMono-Bold.ttf"));
-            if (cl.windowWidth > 0) SDL_SetWindowSize(sdl->Window(), cl.windowWidth, cl.windowHeight);
+                ResolveDataPath(dataDir, "\\Data\\Font\\LiberationMono-Bold.ttf"), cl.windowWidth,
+                cl.windowHeight);
             sdl->SetUnattended(cl.frames >= 0 || !cl.scriptFile.empty());
             SetWindowIconFromPng(sdl->Window(),
                                  WindowIconFile(ExecutableFolder(args.empty() ? "" : args[0]), dataDir));

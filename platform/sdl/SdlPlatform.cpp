@@ -19,7 +19,8 @@ constexpr int kClientWidth = 684;
 constexpr int kClientHeight = 556;
 }  // namespace
 
-SdlPlatform::SdlPlatform(const std::string& logFontPath) : logFontPath_(logFontPath) {
+SdlPlatform::SdlPlatform(const std::string& logFontPath, int width, int height)
+    : logFontPath_(logFontPath) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         throw std::runtime_error(std::string("SDL video: ") + SDL_GetError());
     videoStarted_ = true;
@@ -34,8 +35,11 @@ SdlPlatform::SdlPlatform(const std::string& logFontPath) : logFontPath_(logFontP
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        // Opened at the size asked for: a window resized right after opening can keep a drawable
+        // of the first size for a while under some X servers.
+        if (width <= 0 || height <= 0) width = kClientWidth, height = kClientHeight;
         window_ = SDL_CreateWindow("Driftlance 2", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   kClientWidth, kClientHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+                                   width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
         if (!window_) throw std::runtime_error(std::string("game window: ") + SDL_GetError());
         windowId_ = SDL_GetWindowID(window_);
         context_ = SDL_GL_CreateContext(window_);

@@ -22,7 +22,8 @@ public:
     // Opens and shows the game window. logFontPath: the font file of the log window (a missing
     // file falls back to the system's). Throws std::runtime_error without a display or without
     // OpenGL 3.3. The surface starts uninitialised, as GLSurface does.
-    explicit SdlPlatform(const std::string& logFontPath = {});
+    // A size of 0 opens the window at the game's own client size.
+    explicit SdlPlatform(const std::string& logFontPath = {}, int width = 0, int height = 0);
     ~SdlPlatform() override;
     SdlPlatform(const SdlPlatform&) = delete;
     SdlPlatform& operator=(const SdlPlatform&) = delete;
