@@ -5,6 +5,8 @@ set(DL2_INSTALL_BINDIR games)
 set(DL2_INSTALL_DATADIR share/games/driftlance2)
 
 install(TARGETS driftlance2 exereg RUNTIME DESTINATION ${DL2_INSTALL_BINDIR})
+# The movie codec module, where the game looks for it from its own folder.
+install(TARGETS dl2movie LIBRARY DESTINATION lib/games/driftlance2)
 install(CODE "
   set(DL2_BIN_DIR \"${DL2_BIN_DIR}\")
   set(DL2_DEFAULTS_DIR \"${DL2_DEFAULTS_DIR}\")

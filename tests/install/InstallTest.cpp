@@ -29,7 +29,8 @@ void Install(const fs::path& root) {
 // What the install must hold: the programs, the data folder as generated (with the settings and
 // scores as shipped) and the desktop integration.
 std::set<std::string> ExpectedFiles() {
-    std::set<std::string> files = {"usr/games/driftlance2", "usr/games/exereg"};
+    std::set<std::string> files = {"usr/games/driftlance2", "usr/games/exereg",
+                                   "usr/lib/games/driftlance2/libdl2movie.so"};
     for (const auto& rel : ListFiles(kBin)) {
         const std::string top = rel.substr(0, rel.find('/'));
         if (top.starts_with(".") || top == "Settings.ini" || top == "Highscore" || top == "Icons")
@@ -138,6 +139,22 @@ TEST(Install, InstalledGameKeepsSettingsAndScoresInThePlayersFolder) {
     EXPECT_EQ(ListFiles(root), installedBefore);
 }
 
+TEST(Install, InstalledGameFindsItsMovieModule) {
+    Scratch s("install");
+    const fs::path root = s / "root";
+    Install(root);
+    const fs::path home = s / "home";
+    fs::create_directories(home);
+    fs::permissions(home, fs::perms::all);
+    // No --start: the shipped settings name the intro movie, played before the menu.
+    const RunResult r = RunProgram(
+        AsOrdinaryUser({(root / "usr/games/driftlance2").string(), "--headless", "--frames", "3", "--tick",
+                        "10", "--print-log"}),
+        {{"HOME", home.string()}, {"XDG_DATA_HOME", ""}, {"XDG_CONFIG_HOME", ""}});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output.find("Unable to play movie"), std::string::npos) << r.output;
+}
+
 TEST(Install, DebianPackageHoldsTheInstallForUsr) {
     if (!fs::exists("/usr/bin/dpkg-deb") || !fs::exists("/usr/bin/dpkg-shlibdeps"))
         GTEST_SKIP() << "dpkg-dev is not installed";
@@ -157,6 +174,7 @@ TEST(Install, DebianPackageHoldsTheInstallForUsr) {
     EXPECT_NE(control.output.find("Section: games"), std::string::npos) << control.output;
     // The libraries the programs load, as dpkg-shlibdeps found them.
     EXPECT_NE(control.output.find("libsdl2-2.0-0"), std::string::npos) << control.output;
+    EXPECT_NE(control.output.find("libavcodec"), std::string::npos) << "the movie module's" << control.output;
 
     // Unpacked, the package is the install for /usr.
     const RunResult unpacked = RunProgram({"/usr/bin/dpkg-deb", "-x", deb, (s / "root").string()});
