@@ -16,6 +16,9 @@ namespace {
 constexpr uint32_t kHelloTimeoutMs = 5000;
 constexpr uint32_t kCloseWaitMs = 200;
 constexpr int kEventsPerService = 4096;
+// Discovery answers a host gives: this many a second, up to a burst of kAnswerBurst.
+constexpr double kAnswersPerSecond = 20;
+constexpr double kAnswerBurst = 40;
 
 void InitEnetOnce() {
     static std::once_flag once;
@@ -26,9 +29,16 @@ void InitEnetOnce() {
 
 // Hosts answer discovery queries from inside ENet's receive path; this table gives the answer of
 // each host (ENet keeps no user data on a host).
+struct Answering {
+    DiscoveryAnswer answer;
+    // Answers go to whatever address a query claims to come from, and an answer is larger than a
+    // query: a budget keeps a host from being used to flood someone else.
+    double budget = kAnswerBurst;
+    uint32_t lastMs = 0;
+};
 std::mutex g_answersMutex;
-std::map<ENetHost*, DiscoveryAnswer>& Answers() {
-    static std::map<ENetHost*, DiscoveryAnswer> answers;
+std::map<ENetHost*, Answering>& Answers() {
+    static std::map<ENetHost*, Answering> answers;
     return answers;
 }
 
@@ -40,7 +50,13 @@ int ENET_CALLBACK AnswerQueries(ENetHost* host, ENetEvent*) {
         std::lock_guard<std::mutex> lock(g_answersMutex);
         auto it = Answers().find(host);
         if (it == Answers().end()) return 1;
-        answer = it->second;
+        Answering& a = it->second;
+        const uint32_t now = enet_time_get();
+        a.budget = std::min(kAnswerBurst, a.budget + (now - a.lastMs) * kAnswersPerSecond / 1000.0);
+        a.lastMs = now;
+        if (a.budget < 1) return 1;  // swallowed, unanswered
+        a.budget -= 1;
+        answer = a.answer;
     }
     answer.nonce = nonce;
     const auto bytes = EncodeAnswer(answer);
@@ -192,10 +208,11 @@ bool EnetTransport::Create(const std::string& sessionName, const std::string& pl
     host_->intercept = AnswerQueries;
     {
         std::lock_guard<std::mutex> lock(g_answersMutex);
-        DiscoveryAnswer a;
-        a.token = RandomWord();
-        a.port = BoundPort();
-        a.session = sessionName;
+        Answering a;
+        a.answer.token = RandomWord();
+        a.answer.port = BoundPort();
+        a.answer.session = sessionName;
+        a.lastMs = enet_time_get();
         Answers()[host_] = a;
     }
     hosting_ = true;

@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include <enet/enet.h>
+
 #include "platform/net/EnetTransport.h"
 #include "platform/net/HubTransport.h"
 #include "platform/net/WireFrame.h"
@@ -234,6 +236,48 @@ TEST(EnetTransport, FloodingClientIsDisconnected) {
     for (const auto& e : ch.events) delivered += e.kind == SessionEvent::Message;
     EXPECT_LE(delivered, static_cast<size_t>(SessionLimits::MaxMessagesPerSecond));
     ASSERT_TRUE(PumpUntil({{&a, &ca}}, [&] { return ca.Has("lost"); }));
+}
+
+TEST(EnetTransport, AQueryFloodGetsABoundedNumberOfAnswers) {
+    EnetTransport host(LoopbackConfig(0));
+    Collected ch;
+    Attach(host, ch);
+    ASSERT_TRUE(host.Open(true, "Quiet", "Host"));
+    ENetAddress to;
+    enet_address_set_host_ip(&to, "127.0.0.1");
+    to.port = host.BoundPort();
+    ENetSocket s = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    ASSERT_NE(s, ENET_SOCKET_NULL);
+    enet_socket_set_option(s, ENET_SOCKOPT_NONBLOCK, 1);
+    enet_socket_set_option(s, ENET_SOCKOPT_RCVBUF, 1 << 20);
+    ENetAddress any{ENET_HOST_ANY, 0};
+    enet_socket_bind(s, &any);
+    const auto query = EncodeQuery(7);
+    int answers = 0;
+    auto drain = [&] {
+        uint8_t data[512];
+        ENetBuffer b{data, sizeof data};
+        ENetAddress from;
+        while (enet_socket_receive(s, &from, &b, 1) > 0) ++answers;
+    };
+    // A thousand queries in well under a second, read by the host as they come.
+    for (int i = 0; i < 1000; ++i) {
+        ENetBuffer b{const_cast<uint8_t*>(query.data()), query.size()};
+        enet_socket_send(s, &to, &b, 1);
+        if (i % 50 == 0) Drain(host, ch);
+    }
+    for (int i = 0; i < 20; ++i) Drain(host, ch);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    drain();
+    enet_socket_destroy(s);
+    EXPECT_GE(answers, 1);
+    EXPECT_LE(answers, 80);
+    // A player listing sessions a moment later is still answered.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EnetTransport a(LoopbackConfig(host.BoundPort()));
+    std::vector<std::string> found;
+    WhilePolling(host, ch, [&] { found = a.EnumSessions(); });
+    EXPECT_EQ(found, std::vector<std::string>{"Quiet"});
 }
 
 TEST(EnetTransport, JoinWithoutListingOrHostFailsInBoundedTime) {
