@@ -99,7 +99,13 @@ private:
         uint32_t id = 0;
         Uniforms u{};
         uint64_t transformSerial = ~uint64_t(0), lightingSerial = ~uint64_t(0);
+        int lightCount = -1;
     };
+    struct PointLight {
+        float pos[4], color[4], atten[4];  // atten: a0, a1, a2, range
+    };
+    static constexpr size_t kLightsBlockBytes = 16 * 3 * kLightSlots;
+    static constexpr size_t kLightsRingBlocks = 64;
     struct TextureInfo {
         int width = 0, height = 0, levels = 1;
         int baseLevel = 0;  // as last set on the GL texture
@@ -110,7 +116,9 @@ private:
 
     void ApplyGLState();
     void ApplySampler();
-    void UploadLighting();
+    void GatherLighting();
+    void SelectLights();
+    void BindLights();
     void UpdateAmbientTerm();
     void UseProgram(Program& program);
     int BuildTriangles(size_t base, const TextureInfo* mips);
@@ -125,7 +133,8 @@ private:
     uint32_t currentProgram_ = 0;
     uint32_t vao_ = 0, vbo_ = 0, ibo_ = 0, sampler_ = 0;
     size_t iboCapacity_ = 0, iboUsed_ = 0;  // in bytes
-    uint32_t lightsUbo_ = 0, lightsBlock_ = 0;
+    uint32_t lightsUbo_ = 0;
+    size_t lightsStride_ = 0, lightsRingBytes_ = 0, lightsUsed_ = 0, lightsOffset_ = 0;  // bytes
     std::vector<uint32_t> indices_;
     std::vector<ClipVertex> clip_;
     size_t vboCapacity_ = 0;  // in vertices
@@ -146,7 +155,10 @@ private:
     uint64_t transformSerial_ = 0, lightingSerial_ = 0;
     // Lighting uniforms as the programs get them.
     bool lightingOn_ = true;
-    int lightCount_ = 0;  // point lights
+    std::vector<PointLight> pointLights_;  // every enabled point light, lowest slot first
+    std::vector<int> batchLights_;         // those reaching the batch (indices into pointLights_)
+    std::vector<int> boundLights_;         // those in the bound block
+    uint64_t boundSerial_ = ~uint64_t(0);  // lightingSerial_ of the bound block
     std::array<float, 3> directional_{};
     D3DViewport viewport_;
     D3DMaterial material_;

@@ -130,5 +130,43 @@ TEST_F(GLHardnessTest, EveryEnabledLightLights) {
     EXPECT_FALSE(dark.Lit(PixelX(-450), PixelY(0)));
 }
 
+TEST_F(GLHardnessTest, ALightReachingOnlyACornerOfAMovedObjectLightsThatCorner) {
+    // A square modelled at the origin and moved by its world matrix; a short light just beyond
+    // its top-right corner. Another square elsewhere has a light of its own. Each light reaches
+    // one object, and each object is lit by its light alone.
+    BeginFrame();
+    Device().SetRenderState(D3DRS_LIGHTING, 1);
+    Device().SetRenderState(D3DRS_AMBIENT, 0);
+    D3DLight corner;
+    corner.type = D3DLIGHT_POINT;
+    corner.diffuse = {1, 1, 1, 0};
+    corner.position = OnPlane(250, -50);
+    corner.range = 20;  // 14 from the corner, 80 and more from the others
+    corner.attenuation0 = 1;
+    D3DLight other = corner;
+    other.position = OnPlane(-200, 0, 5);
+    other.range = 60;
+    Device().SetLight(7, corner);
+    Device().LightEnable(7, true);
+    Device().SetLight(64, other);
+    Device().LightEnable(64, true);
+    D3DMatrix moved = D3DMatrix::Identity();
+    const Vec3 to = OnPlane(200, 0);
+    moved._41 = to.x, moved._42 = to.y, moved._43 = to.z;
+    Device().SetTransform(D3DTS_WORLD, moved);
+    Draw(Square(0, 0, 40));
+    Device().SetTransform(D3DTS_WORLD, D3DMatrix::Identity());
+    Draw(Square(-200, 0, 40));
+    Frame f = Present("corner_light");
+    auto brightness = [&](float sx, float sy) {
+        const Rgb c = f.At(PixelX(sx), PixelY(sy));
+        return c.r + c.g + c.b;
+    };
+    EXPECT_GT(brightness(236, -36), 3 * 150) << "the corner the light reaches";
+    EXPECT_LT(brightness(164, 36), 3 * 20) << "the corner it does not";
+    EXPECT_GT(brightness(-200, 0), 3 * 200) << "the other square, lit by its own light";
+    for (uint32_t slot : {7u, 64u}) Device().LightEnable(slot, false);
+}
+
 }  // namespace
 }  // namespace dl2
