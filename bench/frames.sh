@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Frame cost of the real game under Xvfb (Mesa's software OpenGL when there is no GPU), per scene:
 # frames per second, CPU milliseconds per frame of the game process (all threads, user + system)
-# and peak RSS.
+# and peak RSS; then the CPU milliseconds per frame of the game's own thread (what it spends besides
+# the rasteriser's threads).
 #
 #   bash bench/frames.sh [BUILD_DIR] [FRAMES]       (make bench-frames BUILD=... FRAMES=...)
 #
@@ -39,7 +40,7 @@ make_data "$work/d2" 0
 make_data "$work/fight" 1
 sed -i "s/^Detail=.*/Detail=2/" "$work/fight/Settings.ini"
 
-run_one() {  # data-folder frames start script -> "fps cpu_ms maxrss_kb"
+run_one() {  # data-folder frames start script -> "fps cpu_ms maxrss_kb main_thread_ms"
     local data=$1 n=$2 start=$3 script=$4
     local args=(--data "$data" --frames "$n" --seed 1 --max-fps 0)
     [ "$TICK" != 0 ] && args+=(--tick "$TICK")
@@ -53,10 +54,10 @@ run_one() {  # data-folder frames start script -> "fps cpu_ms maxrss_kb"
     local line
     line=$(grep '^frame cpu:' "$work/err.txt" | tail -n 1)
     [ -n "$line" ] || { echo "no frame figures (a build without DL2_FRAME_CPU?)" >&2; return 1; }
-    echo "$line" | awk -v m="$(tail -n 1 "$t")" '{ print $8, $5, m }'
+    echo "$line" | awk -v m="$(tail -n 1 "$t")" '{ print $8, $5, m, $10 }'
 }
 
-printf '%-10s %8s %12s %12s\n' scene fps cpu_ms/frame peak_rss_MB
+printf '%-10s %8s %12s %12s %14s\n' scene fps cpu_ms/frame peak_rss_MB main_thread_ms
 for scene in $SCENES; do
     data="$work/d3" start="" script=""
     case $scene in
@@ -67,7 +68,7 @@ for scene in $SCENES; do
             script=bench/fight.txt ;;
         *) echo "unknown scene $scene" >&2; exit 2 ;;
     esac
-    read -r fps cpu rss < <(run_one "$data" $((WARM + FRAMES)) "$start" "$script")
-    awk -v s="$scene" -v f="$fps" -v c="$cpu" -v m="$rss" \
-        'BEGIN { printf "%-10s %8.1f %12.2f %12.1f\n", s, f, c, m / 1024 }'
+    read -r fps cpu rss own < <(run_one "$data" $((WARM + FRAMES)) "$start" "$script")
+    awk -v s="$scene" -v f="$fps" -v c="$cpu" -v m="$rss" -v o="$own" \
+        'BEGIN { printf "%-10s %8.1f %12.2f %12.1f %14.2f\n", s, f, c, m / 1024, o }'
 done

@@ -61,6 +61,20 @@ void BM_GLWorldFrame(benchmark::State& state) {
                          float(k / 2), 0, 0, 0, 0});
         polys.push_back(std::move(v));
     }
+    // Short point lights over the field, as shots in flight carry them.
+    const int lights = int(state.range(0));
+    for (int i = 0; i < lights; ++i) {
+        D3DLight l;
+        l.type = D3DLIGHT_POINT;
+        l.diffuse = {1, 0.5f, 0.2f, 0};
+        l.position = {10, float((i * 37) % 100) * 10 - 500, float((i * 61) % 100) * 10 - 500};
+        l.range = 60;
+        l.attenuation0 = 1;
+        l.attenuation1 = 0.01f;
+        d.SetLight(uint32_t(i), l);
+        d.LightEnable(uint32_t(i), true);
+    }
+    d.SetRenderState(D3DRS_LIGHTING, 1);
     for (auto _ : state) {
         d.Clear(0, 0, kW, kH, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1, 0);
         d.BeginScene();
@@ -85,7 +99,8 @@ void BM_GLWorldFrame(benchmark::State& state) {
     }
     state.counters["polygons"] = benchmark::Counter(10000, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_GLWorldFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The argument: point lights in the scene.
+BENCHMARK(BM_GLWorldFrame)->Arg(0)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_GLParticlesAndText(benchmark::State& state) {
     Scene s;

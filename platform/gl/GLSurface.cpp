@@ -51,6 +51,7 @@ double Seconds(clockid_t clock) {
 void GLSurface::CpuFrameBoundary() {
     if (cpu_.flips++ == cpu_.warm) {
         cpu_.cpu0 = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+        cpu_.thread0 = Seconds(CLOCK_THREAD_CPUTIME_ID);
         cpu_.wall0 = Seconds(CLOCK_MONOTONIC);
     }
 }
@@ -104,8 +105,10 @@ GLSurface::~GLSurface() {
         const double frames = double(cpu_.flips - cpu_.warm - 1);
         const double cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_.cpu0;
         const double wall = Seconds(CLOCK_MONOTONIC) - cpu_.wall0;
-        std::fprintf(stderr, "frame cpu: %.0f frames, %.3f ms CPU/frame, %.1f frames/s\n", frames,
-                     cpu * 1000.0 / frames, wall > 0 ? frames / wall : 0.0);
+        // The game's own thread apart: what it spends besides the rasteriser's threads.
+        const double own = Seconds(CLOCK_THREAD_CPUTIME_ID) - cpu_.thread0;
+        std::fprintf(stderr, "frame cpu: %.0f frames, %.3f ms CPU/frame, %.1f frames/s, %.3f ms main thread\n",
+                     frames, cpu * 1000.0 / frames, wall > 0 ? frames / wall : 0.0, own * 1000.0 / frames);
     }
     canvas_.reset();
     device_.reset();

@@ -90,7 +90,7 @@ private:
     struct CpuStats {
         bool on = false;
         long warm = 0, flips = 0;
-        double cpu0 = 0, wall0 = 0;
+        double cpu0 = 0, wall0 = 0, thread0 = 0;
     } cpu_;
     void CpuFrameBoundary();
 };
