@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -81,14 +82,8 @@ struct CommandLine {
 };
 
 long long ParseNumber(const std::string& option, const std::string& text, long long min) {
-    size_t used = 0;
     long long v = 0;
-    try {
-        v = std::stoll(text, &used);
-    } catch (...) {
-        used = 0;
-    }
-    if (used != text.size() || text.empty() || v < min)
+    if (!ParseWholeNumber(text, min, LLONG_MAX, v))
         throw std::runtime_error("option " + option + " needs a whole number of at least " +
                                  std::to_string(min) + ", got '" + text + "'");
     return v;

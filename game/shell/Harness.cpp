@@ -213,6 +213,16 @@ void RunScriptCommand(TMainForm& form, const ScriptEvent& s, TLogForm& log) {
     }
 }
 
+bool ParseWholeNumber(const std::string& text, long long min, long long max, long long& value) {
+    size_t used = 0;
+    try {
+        value = std::stoll(text, &used);
+    } catch (...) {
+        return false;
+    }
+    return used == text.size() && value >= min && value <= max;
+}
+
 std::vector<ScriptEvent> ParseScript(const std::string& text) {
     std::vector<ScriptEvent> events;
     const auto lines = SplitLines(text);
@@ -228,27 +238,14 @@ std::vector<ScriptEvent> ParseScript(const std::string& text) {
                                       line + "'");
         };
         auto number = [&](const std::string& w, long long max) -> long long {
-            size_t used = 0;
-            long long v = -1;
-            try {
-                v = std::stoll(w, &used);
-            } catch (...) {
-                used = 0;
-            }
-            if (used != w.size() || v < 0 || v > max) throw bad("'" + w + "' is not a valid number");
+            long long v = 0;
+            if (!ParseWholeNumber(w, 0, max, v)) throw bad("'" + w + "' is not a valid number");
             return v;
         };
         // A whole number that may be negative, and a finite decimal number.
         auto integer = [&](const std::string& w) -> int {
-            size_t used = 0;
             long long v = 0;
-            try {
-                v = std::stoll(w, &used);
-            } catch (...) {
-                used = 0;
-            }
-            if (used != w.size() || v < INT32_MIN || v > INT32_MAX)
-                throw bad("'" + w + "' is not a whole number");
+            if (!ParseWholeNumber(w, INT32_MIN, INT32_MAX, v)) throw bad("'" + w + "' is not a whole number");
             return static_cast<int>(v);
         };
         auto decimal = [&](const std::string& w) -> double {

@@ -26,6 +26,9 @@ struct ScriptEvent {
 // Throws std::runtime_error naming the line on a bad one.
 std::vector<ScriptEvent> ParseScript(const std::string& text);
 
+// A whole number in min..max written as the whole of `text` (options and script words alike).
+bool ParseWholeNumber(const std::string& text, long long min, long long max, long long& value);
+
 // The script's game commands (enemy, powerup, place); key, char and dump events are the loop's.
 void RunScriptCommand(TMainForm& form, const ScriptEvent& s, TLogForm& log);
 

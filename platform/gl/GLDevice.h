@@ -104,6 +104,7 @@ private:
     struct PointLight {
         float pos[4], color[4], atten[4];  // atten: a0, a1, a2, range
     };
+    static constexpr uint32_t kLightsBinding = 0;  // the Lights block's binding point
     static constexpr size_t kLightsBlockBytes = 16 * 3 * kLightSlots;
     static constexpr size_t kLightsRingBlocks = 64;
     struct TextureInfo {
